@@ -9,10 +9,10 @@
 // three passes: {date:F}, {time:F}, {created:F}, {modified:F} written by the format F;
 // {name:start:length} taken from the original name; {imgw} and {imgh}. Keywords
 // match in any case; one that does not fit its form stays as typed.
-QString ExpandFormattedKeywords(const QString &text, const TRenameItem &item,
+QString expandFormattedKeywords(const QString &text, const RenameItem &item,
                                 const LocaleFormat &locale);
-QString ExpandFormattedKeywords(const QString &text, const TRenameItem &item);
+QString expandFormattedKeywords(const QString &text, const RenameItem &item);
 
 // The value of {name:start:length} for a name: start counts from 1, or from the end
 // when negative; a negative length is 0.
-QString NameRange(const QString &name, const QString &startText, const QString &lengthText);
+QString nameRange(const QString &name, const QString &startText, const QString &lengthText);
