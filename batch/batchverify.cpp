@@ -165,7 +165,10 @@ private:
 #endif
 
 // A folder's names as they are now, each with its inode, found by their bytes. A million
-// names are one buffer and one table, not a million allocations.
+// names are one buffer and one table, not a million allocations. The table is its own
+// rather than a RowIndex: it holds offsets into the byte buffer as readdir fills it, and
+// places each slot some names after its name was read, once the prefetch of that slot
+// has had time to arrive (a folder's order is not its names' hashes').
 class FolderNow
 {
 public:
