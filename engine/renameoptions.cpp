@@ -212,8 +212,8 @@ const QList<OptionField> &renameOptionFields()
          .control = u"includeMasksEdit",
          .cliSwitch = u"include",
          .cliValueName = u"MASKS",
-         .cliHelp = u"Take only the files of a folder whose names match one of these\n"
-                    "masks, separated by \";\": *.jpg;*.png (*, ? and [...])."},
+         .cliHelp = u"Take only the files of a folder whose names match one of these masks, "
+                    u"separated by \";\": *.jpg;*.png (*, ? and [...])."},
         {.presetKey = u"excludeMasks",
          .kind = K::Text,
          .text = &O::excludeMasks,
@@ -221,8 +221,8 @@ const QList<OptionField> &renameOptionFields()
          .control = u"excludeMasksEdit",
          .cliSwitch = u"exclude",
          .cliValueName = u"MASKS",
-         .cliHelp = u"Leave out the files of a folder whose names match one of these\n"
-                    "masks; wins over --include."},
+         .cliHelp = u"Leave out the files of a folder whose names match one of these masks; wins "
+                    u"over --include."},
         {.presetKey = u"ignoreMaskCase",
          .kind = K::Flag,
          .flag = &O::ignoreMaskCase,
@@ -236,8 +236,8 @@ const QList<OptionField> &renameOptionFields()
          .presetFallback = u"false",
          .control = u"leaveOutHiddenCheck",
          .cliSwitch = u"no-hidden",
-         .cliHelp = u"Leave out a folder's hidden files (names starting with \".\") and do\n"
-                    "not enter its hidden subfolders."},
+         .cliHelp = u"Leave out a folder's hidden files (names starting with \".\") and do not "
+                    u"enter its hidden subfolders."},
         {.presetKey = u"maxDepth",
          .kind = K::Number,
          .text = &O::maxDepth,
@@ -245,8 +245,8 @@ const QList<OptionField> &renameOptionFields()
          .control = u"maxDepthEdit",
          .cliSwitch = u"max-depth",
          .cliValueName = u"N",
-         .cliHelp = u"Walk subfolders N levels deep: 0 takes the folder's own files, 1 also\n"
-                    "those of its direct subfolders (turns on --recursive).",
+         .cliHelp = u"Walk subfolders N levels deep: 0 takes the folder's own files, 1 also those "
+                    u"of its direct subfolders (turns on --recursive).",
          .switchAlsoSets = &O::includeSubfolders},
     };
     return fields;
