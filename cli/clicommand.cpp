@@ -310,6 +310,14 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         if (field->switchAlsoSets)
             options.*field->switchAlsoSets = true;
     }
+    // The window reads a depth that is no number as no limit; typed here, it is a
+    // mistake that would walk the whole tree.
+    for (const auto &[field, option] : optionSwitches) {
+        if (field->text == &RenameOptions::maxDepth && parser.isSet(option) &&
+            readDepthLimit(parser.value(option)).value_or(-1) < 0)
+            return usageError(u"--max-depth needs a whole number of 0 or more, not \"%1\""_s.arg(
+                parser.value(option)));
+    }
     if (parser.isSet(savePresetOption)) {
         try {
             savePresetFile(parser.value(savePresetOption), options);
@@ -422,6 +430,8 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     PathIndex listed;
     const auto itemAt = [&](qsizetype row) -> const RenameItem & { return items.at(row); };
     const bool oneArgument = paths.size() == 1;
+    // Folders give the files the options choose; a file named here is taken as named.
+    const FolderSelection selection = folderSelection(options);
     const auto add = [&](RenameItem item) {
         if (oneArgument || listed.insertIfNew(items.size(), item, itemAt))
             items.append(std::move(item));
@@ -434,9 +444,8 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
             // times are read only if the names ask for them.
             // The plan takes the folder's names from this same read.
             std::optional<FolderListing> listing;
-            RenameItems folderItems =
-                collectFolderItems(path, options.includeSubfolders, false,
-                                   oneArgument && (execute || showPlan) ? &listing : nullptr);
+            RenameItems folderItems = collectFolderItems(
+                path, selection, false, oneArgument && (execute || showPlan) ? &listing : nullptr);
             if (listing)
                 view.provide(path, std::move(*listing));
             sortNaturally(folderItems);

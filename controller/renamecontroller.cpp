@@ -382,14 +382,14 @@ BatchProgress RenameController::stopOnRequest()
     return progress;
 }
 
-void RenameController::addPaths(const QStringList &paths, bool includeSubfolders)
+void RenameController::addPaths(const QStringList &paths, const FolderSelection &selection)
 {
     if (isBusy() || paths.isEmpty())
         return;
     auto items = std::make_shared<RenameItems>();
     auto messages = std::make_shared<PendingMessages>();
     startWork(
-        [this, items, messages, paths, includeSubfolders] {
+        [this, items, messages, paths, selection] {
             try {
                 for (const QString &path : paths) {
                     if (m_stop)
@@ -398,7 +398,7 @@ void RenameController::addPaths(const QStringList &paths, bool includeSubfolders
                         continue;
                     reportProgress(0, 0, path);
                     if (QFileInfo(path).isDir())
-                        items->append(collectFolderItems(path, includeSubfolders, false));
+                        items->append(collectFolderItems(path, selection, false));
                     else if (std::optional<RenameItem> item = readRenameItem(path))
                         items->append(std::move(*item));
                 }

@@ -5,6 +5,7 @@
 #include "batch/undo.h"
 #include "controller/windowcommandline.h"
 #include "engine/renameoptions.h"
+#include "filelist/fileitems.h"
 #include "filelist/filelistmodel.h"
 
 #include <QHash>
@@ -57,8 +58,13 @@ public:
     // Adds the files that paths name, folders walked (with their subfolders when asked),
     // in natural order, as one insertion; the reading runs on the work thread, so a
     // folder of a million files keeps the window answering. Paths naming nothing are
-    // passed over.
-    void addPaths(const QStringList &paths, bool includeSubfolders);
+    // passed over. A folder gives the files selection takes; a file path is taken as
+    // named.
+    void addPaths(const QStringList &paths, const FolderSelection &selection);
+    void addPaths(const QStringList &paths, bool includeSubfolders)
+    {
+        addPaths(paths, FolderSelection{.includeSubfolders = includeSubfolders});
+    }
 
     // Computes every new name and the plan for them, on this thread, and shows both in
     // the list; false when there was nothing to preview. The preview's messages go to

@@ -26,7 +26,7 @@ _tessaly_cli()
             return ;;
         --find|--replace|--pattern|--counter-start|--digits|--insert-text|--insert-pos|\
         --remove-first|--remove-last|--remove-from|--remove-till|--remove-chars|\
-        --trim-from|--trim-until|--pad-numbers|--new-ext)
+        --trim-from|--trim-until|--pad-numbers|--new-ext|--include|--exclude|--max-depth)
             # a value of the user's own
             return ;;
     esac

@@ -46,6 +46,12 @@ struct RenameOptions
     int batchMode = BatchMode::RenameInPlace;
     QString destination;
     bool touchModifiedNow = false;
+    // Which files an added folder gives (files named directly are taken as named).
+    QString includeMasks; // ";"-separated wildcard masks; empty takes every file
+    QString excludeMasks;
+    bool ignoreMaskCase = false;
+    bool leaveOutHidden = false;
+    QString maxDepth; // levels below the folder with includeSubfolders; empty: no limit
 
     bool operator==(const RenameOptions &) const = default;
 };
@@ -66,7 +72,8 @@ struct OptionField
     bool RenameOptions::*flag = nullptr;    // Flag
     int RenameOptions::*choice = nullptr;   // Choice
     // A preset without the key: the value it then has (a Flag's "true" or "false");
-    // empty means the current value stays.
+    // null (not given) means the current value stays, while u"" gives a Text or
+    // Number an empty value.
     QStringView presetFallback = {};
     QStringView control = {}; // object name of its control in the window or options dialog
     // tessaly-cli: the long switch (empty: none), its value's name, its help line.

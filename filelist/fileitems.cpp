@@ -16,6 +16,27 @@
 #include <algorithm>
 #include <vector>
 
+FolderSelection folderSelection(const RenameOptions &options)
+{
+    const Qt::CaseSensitivity cs = options.ignoreMaskCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return {.includeSubfolders = options.includeSubfolders,
+            .maxDepth = readDepthLimit(options.maxDepth).value_or(-1),
+            .leaveOutHidden = options.leaveOutHidden,
+            .include = WildcardMasks(options.includeMasks, cs),
+            .exclude = WildcardMasks(options.excludeMasks, cs)};
+}
+
+std::optional<int> readDepthLimit(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return -1;
+    const std::optional<int> depth = readInteger(trimmed, IntegerDigits::DecimalOnly, {});
+    if (!depth || *depth < 0 || trimmed.front() == u'+' || trimmed.front() == u'-')
+        return std::nullopt;
+    return depth;
+}
+
 #ifdef Q_OS_LINUX
 
 namespace {
@@ -83,10 +104,16 @@ struct Entry
 // each, relative to the open folder) before its subfolders are entered, so only one
 // folder is open at a time however deep the tree. Without subfolders the entries go to
 // onFile as they are read.
+// The selection is applied as entries are read, the cheap tests first: a hidden name
+// on its bytes, before it is decoded; masks on the name before the statx that a
+// regular file's type does not need; nothing of a left-out file is kept. The listing
+// still gets every name, since a plan must know all that a folder holds.
 template <bool readFacts, typename OnFile>
-void walkFolder(const QString &folder, bool includeSubfolders, std::vector<FolderId> &walk,
-                OnFile &onFile, std::optional<FolderListing> *listing = nullptr)
+void walkFolder(const QString &folder, const FolderSelection &selection, int depth,
+                std::vector<FolderId> &walk, OnFile &onFile,
+                std::optional<FolderListing> *listing = nullptr)
 {
+    const bool includeSubfolders = selection.descendsFrom(depth);
     const int fd = ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -107,9 +134,13 @@ void walkFolder(const QString &folder, bool includeSubfolders, std::vector<Folde
         const char *name = found->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        const bool leftOutAsHidden = name[0] == '.' && selection.leaveOutHidden;
+        const bool listed = listing && *listing;
+        if (leftOutAsHidden && !listed)
+            continue;
         entry.name = decodeFileName(name);
         const unsigned char type = found->d_type;
-        if (listing && *listing) {
+        if (listed) {
             // A link is an entry of its own there, whatever it leads to.
             if (type == DT_UNKNOWN)
                 listing->reset();
@@ -118,6 +149,12 @@ void walkFolder(const QString &folder, bool includeSubfolders, std::vector<Folde
             else
                 (*listing)->addFile(entry.name, quint64(found->d_ino));
         }
+        if (leftOutAsHidden)
+            continue;
+        // The type alone says it is no folder: the masks can decide before any statx.
+        const bool typeKnown = type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
+        if (typeKnown && !selection.takesName(entry.name))
+            continue;
         entry.kind = type == DT_DIR                 ? EntryKind::Folder
                      : type == DT_REG && !readFacts ? EntryKind::RegularFile
                                                     : EntryKind::Other;
@@ -135,6 +172,8 @@ void walkFolder(const QString &folder, bool includeSubfolders, std::vector<Folde
             else if (S_ISREG(sx.stx_mode))
                 entry.kind = EntryKind::RegularFile;
         }
+        if (!typeKnown && entry.kind != EntryKind::Folder && !selection.takesName(entry.name))
+            continue;
         if (!includeSubfolders) {
             if (entry.kind != EntryKind::Folder)
                 onFile(folder, std::move(entry.name), entry);
@@ -152,7 +191,8 @@ void walkFolder(const QString &folder, bool includeSubfolders, std::vector<Folde
             if (std::find(walk.begin(), walk.end(), id) != walk.end())
                 continue;
             walk.push_back(id);
-            walkFolder<readFacts>(folder + entry.name + QDir::separator(), true, walk, onFile);
+            walkFolder<readFacts>(folder + entry.name + QDir::separator(), selection, depth + 1,
+                                  walk, onFile);
             walk.pop_back();
         }
     }
@@ -160,7 +200,7 @@ void walkFolder(const QString &folder, bool includeSubfolders, std::vector<Folde
 
 // Starts a walk at folder; false when folder is not an existing folder.
 template <bool readFacts, typename OnFile>
-bool walkFrom(const QString &folder, bool includeSubfolders, OnFile &onFile,
+bool walkFrom(const QString &folder, const FolderSelection &selection, OnFile &onFile,
               std::optional<FolderListing> *listing = nullptr)
 {
     struct statx sx;
@@ -171,8 +211,8 @@ bool walkFrom(const QString &folder, bool includeSubfolders, OnFile &onFile,
         return false;
     std::vector<FolderId> walk{factsOf(sx).id};
     const QString separated = isPathSeparator(folder.back()) ? folder : folder + QDir::separator();
-    walkFolder<readFacts>(separated, includeSubfolders, walk, onFile,
-                          includeSubfolders ? nullptr : listing);
+    walkFolder<readFacts>(separated, selection, 0, walk, onFile,
+                          selection.descendsFrom(0) ? nullptr : listing);
     return true;
 }
 
@@ -192,18 +232,18 @@ std::optional<RenameItem> readRenameItem(const QString &path)
     return item;
 }
 
-QStringList collectFolderFiles(const QString &folder, bool includeSubfolders)
+QStringList collectFolderFiles(const QString &folder, const FolderSelection &selection)
 {
     QStringList files;
     auto onFile = [&files](const QString &folder, QString &&name, const Entry &) {
         files.append(folder + name);
     };
-    walkFrom<false>(folder, includeSubfolders, onFile);
+    walkFrom<false>(folder, selection, onFile);
     return files;
 }
 
-RenameItems collectFolderItems(const QString &folder, bool includeSubfolders, bool readFacts,
-                               std::optional<FolderListing> *listing)
+RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
+                               bool readFacts, std::optional<FolderListing> *listing)
 {
     if (listing)
         listing->reset();
@@ -218,9 +258,9 @@ RenameItems collectFolderItems(const QString &folder, bool includeSubfolders, bo
             setFacts(item, entry.facts);
     };
     if (readFacts)
-        walkFrom<true>(folder, includeSubfolders, onFile, listing);
+        walkFrom<true>(folder, selection, onFile, listing);
     else
-        walkFrom<false>(folder, includeSubfolders, onFile, listing);
+        walkFrom<false>(folder, selection, onFile, listing);
     return items;
 }
 
@@ -252,7 +292,8 @@ std::optional<RenameItem> readRenameItem(const QString &path)
 
 namespace {
 
-void collect(const QString &folder, bool includeSubfolders, QStringList &walk, QStringList &files)
+void collect(const QString &folder, const FolderSelection &selection, int depth, QStringList &walk,
+             QStringList &files)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || walk.contains(canonical))
@@ -262,34 +303,39 @@ void collect(const QString &folder, bool includeSubfolders, QStringList &walk, Q
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
-        const QString path = joinPath(folder, entry.fileName());
-        if (!entry.isDir())
-            files.append(path);
-        else if (includeSubfolders)
-            collect(path, true, walk, files);
+        const QString name = entry.fileName();
+        if (selection.leaveOutHidden && name.startsWith(u'.'))
+            continue;
+        const QString path = joinPath(folder, name);
+        if (!entry.isDir()) {
+            if (selection.takesName(name))
+                files.append(path);
+        } else if (selection.descendsFrom(depth)) {
+            collect(path, selection, depth + 1, walk, files);
+        }
     }
     walk.removeLast();
 }
 
 } // namespace
 
-QStringList collectFolderFiles(const QString &folder, bool includeSubfolders)
+QStringList collectFolderFiles(const QString &folder, const FolderSelection &selection)
 {
     QStringList files;
     if (!QFileInfo(folder).isDir())
         return files;
     QStringList walk;
-    collect(folder, includeSubfolders, walk, files);
+    collect(folder, selection, 0, walk, files);
     return files;
 }
 
-RenameItems collectFolderItems(const QString &folder, bool includeSubfolders, bool,
+RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection, bool,
                                std::optional<FolderListing> *listing)
 {
     if (listing)
         listing->reset();
     RenameItems items;
-    for (const QString &path : collectFolderFiles(folder, includeSubfolders)) {
+    for (const QString &path : collectFolderFiles(folder, selection)) {
         if (std::optional<RenameItem> item = readRenameItem(path))
             items.append(std::move(*item));
     }

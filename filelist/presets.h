@@ -15,7 +15,8 @@ QByteArray presetFileBytes(const RenameOptions &options);
 QString readPresetValue(const QString &text, const QString &key, const QString &fallback);
 
 // The options a preset's text sets, starting from current: a missing key keeps the
-// current value, except the check boxes, which are cleared ("changeExt" is set).
+// current value, except the check boxes, which are cleared ("changeExt" is set), and
+// the options of which files a folder gives, which take every file.
 // An index outside its list gives -1, no selection.
 RenameOptions optionsFromPreset(const QString &text, const RenameOptions &current);
 

@@ -39,10 +39,20 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     stepWithArrowKeys(ui->digitsEdit, 1, 10, 3);
     for (QLineEdit *edit : {ui->counterStartEdit, ui->digitsEdit})
         connect(edit, &QLineEdit::returnPressed, this, &OptionsDialog::previewRequested);
+    acceptOnlyDigits(ui->maxDepthEdit);
+    stepWithArrowKeys(ui->maxDepthEdit, 0, 1000, 0);
+    // An example, the same in every language.
+    ui->includeMasksEdit->setPlaceholderText(u"*.jpg;*.png"_s);
+    // The depth counts only when subfolders are walked.
+    connect(ui->subfoldersCheck, &QCheckBox::toggled, ui->maxDepthEdit, &QWidget::setEnabled);
+    connect(ui->subfoldersCheck, &QCheckBox::toggled, ui->maxDepthLabel, &QWidget::setEnabled);
     // Each caption belongs to the field beside it: a screen reader says it with the field.
     ui->counterStartLabel->setBuddy(ui->counterStartEdit);
     ui->digitsLabel->setBuddy(ui->digitsEdit);
     ui->conflictLabel->setBuddy(ui->conflictCombo);
+    ui->maxDepthLabel->setBuddy(ui->maxDepthEdit);
+    ui->includeMasksLabel->setBuddy(ui->includeMasksEdit);
+    ui->excludeMasksLabel->setBuddy(ui->excludeMasksEdit);
     // Closing hides the dialog; its values live as long as the program.
     connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::close);
     setUpDialog();
@@ -61,6 +71,25 @@ void OptionsDialog::setUpDialog()
     ui->conflictCombo->setCurrentIndex(ConflictMode::AutoNumber);
     ui->regexCheck->setChecked(false);
     ui->touchModifiedNowCheck->setChecked(false);
+    ui->subfoldersCheck->setChecked(false);
+    ui->maxDepthEdit->clear();
+    ui->maxDepthEdit->setEnabled(false);
+    ui->maxDepthLabel->setEnabled(false);
+    ui->includeMasksEdit->clear();
+    ui->excludeMasksEdit->clear();
+    ui->ignoreMaskCaseCheck->setChecked(false);
+    ui->leaveOutHiddenCheck->setChecked(false);
+}
+
+QCheckBox *OptionsDialog::subfoldersCheck() const
+{
+    return ui->subfoldersCheck;
+}
+
+void OptionsDialog::execAtFolderOptions()
+{
+    ui->includeMasksEdit->setFocus();
+    exec();
 }
 
 void OptionsDialog::showEvent(QShowEvent *event)
@@ -90,6 +119,16 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->regexCheck->setText(translateText(u"Use Regular Expressions"_s));
     ui->timestampGroup->setTitle(translateText(u"Timestamp"_s));
     ui->touchModifiedNowCheck->setText(translateText(u"Update modified date/time"_s));
+    ui->foldersGroup->setTitle(translateText(u"Adding folders"_s));
+    ui->foldersRulesLabel->setText(
+        translateText(u"When a folder is added, take its files by the following rules:"_s));
+    ui->subfoldersCheck->setText(translateText(u"Include subfolders"_s));
+    ui->maxDepthLabel->setText(translateText(u"Subfolder depth:"_s));
+    ui->maxDepthEdit->setPlaceholderText(translateText(u"no limit"_s));
+    ui->includeMasksLabel->setText(translateText(u"Include files:"_s));
+    ui->excludeMasksLabel->setText(translateText(u"Exclude files:"_s));
+    ui->ignoreMaskCaseCheck->setText(translateText(u"Ignore letter case in masks"_s));
+    ui->leaveOutHiddenCheck->setText(translateText(u"Leave out hidden files and folders"_s));
     ui->closeButton->setText(translateText(u"Close"_s));
     // The fields are named by their captions; the rule above each group says when it applies.
     ui->counterStartEdit->setAccessibleName(spokenCaption(ui->counterStartLabel->text()));
@@ -99,7 +138,14 @@ void OptionsDialog::applyTranslatedCaptions()
     for (QWidget *field : {ui->counterStartEdit, ui->digitsEdit})
         field->setAccessibleDescription(ui->counterRulesLabel->text());
     ui->conflictCombo->setAccessibleDescription(ui->conflictRulesLabel->text());
-    for (QLabel *label : {ui->counterRulesLabel, ui->conflictRulesLabel})
+    ui->maxDepthEdit->setAccessibleName(spokenCaption(ui->maxDepthLabel->text()));
+    ui->includeMasksEdit->setAccessibleName(spokenCaption(ui->includeMasksLabel->text()));
+    ui->excludeMasksEdit->setAccessibleName(spokenCaption(ui->excludeMasksLabel->text()));
+    for (QWidget *field : std::initializer_list<QWidget *>{
+             ui->subfoldersCheck, ui->maxDepthEdit, ui->includeMasksEdit, ui->excludeMasksEdit,
+             ui->ignoreMaskCaseCheck, ui->leaveOutHiddenCheck})
+        field->setAccessibleDescription(ui->foldersRulesLabel->text());
+    for (QLabel *label : {ui->counterRulesLabel, ui->conflictRulesLabel, ui->foldersRulesLabel})
         keepWithinTwoLines(label);
     ui->conflictCombo->setMinimumWidth(0);
     ui->conflictCombo->setMinimumWidth(ui->conflictCombo->sizeHint().width());

@@ -4,11 +4,14 @@
 
 #include <memory>
 
+class QCheckBox;
+
 namespace Ui {
 class OptionsDialog;
 }
 
-// The options dialog: the counter, conflict, regular-expression and timestamp options.
+// The options dialog: the counter, conflict, regular-expression and timestamp options,
+// and which files an added folder gives.
 // Its controls are the options themselves (there is no OK or Cancel), so it is made
 // once at start-up and closing only hides it; every reader takes the values from it at
 // the moment of use.
@@ -23,6 +26,12 @@ public:
     // Sets the captions and the conflict items in the current language, keeping the
     // selected conflict rule.
     void applyTranslatedCaptions();
+
+    // The dialog's own "Include subfolders" box, which the window keeps in step with
+    // the File menu's (the option itself lives in the window).
+    QCheckBox *subfoldersCheck() const;
+    // Opens the dialog with the options of which files a folder gives in focus.
+    void execAtFolderOptions();
 
 signals:
     // Enter in one of the number fields: the user asks for a preview.

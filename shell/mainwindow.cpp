@@ -424,7 +424,7 @@ void MainWindow::setUpWindow(const QStringList &arguments)
         if (hasSwitch(arguments, u"cli"_s))
             runCommand([this, &givenPaths] { addPathsNow(givenPaths); });
         else
-            m_controller.addPaths(givenPaths, ui->includeSubfoldersCheck->isChecked());
+            m_controller.addPaths(givenPaths, addedFolderSelection());
     }
     runCommandLine(arguments);
     buildLanguageMenu();
@@ -586,6 +586,7 @@ void MainWindow::applyTranslatedCaptions()
         {ui->addFilesAction, translatable(u"Add Files...")},
         {m_addFolderAction, translatable(u"Add Folder...")},
         {m_includeSubfoldersAction, translatable(u"Include subfolders")},
+        {m_folderOptionsAction, translatable(u"Folder Options...")},
         {m_moveUpAction, translatable(u"Move Up")},
         {m_moveDownAction, translatable(u"Move Down")},
         {ui->removeSelectedAction, translatable(u"Remove Selected Items")},
@@ -788,12 +789,12 @@ void MainWindow::addPathsNow(const QStringList &paths)
 {
     // All files of the drop go in as one insertion, in the order of the dropped paths.
     RenameItems items;
-    const bool includeSubfolders = ui->includeSubfoldersCheck->isChecked();
+    const FolderSelection selection = addedFolderSelection();
     for (const QString &path : paths) {
         if (path.isEmpty())
             continue;
         if (QFileInfo(path).isDir())
-            items.append(collectFolderItems(path, includeSubfolders, false));
+            items.append(collectFolderItems(path, selection, false));
         else if (std::optional<RenameItem> item = readRenameItem(path))
             items.append(std::move(*item));
     }
@@ -801,6 +802,11 @@ void MainWindow::addPathsNow(const QStringList &paths)
     sortNaturally(items);
     m_files.addItems(std::move(items));
     updateFileCount();
+}
+
+FolderSelection MainWindow::addedFolderSelection() const
+{
+    return folderSelection(readOptions());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -824,7 +830,7 @@ void MainWindow::dropEvent(QDropEvent *event)
             paths.append(QDir::toNativeSeparators(url.toLocalFile()));
     }
     event->acceptProposedAction();
-    m_controller.addPaths(paths, ui->includeSubfoldersCheck->isChecked());
+    m_controller.addPaths(paths, addedFolderSelection());
 }
 
 void MainWindow::addFiles()
@@ -834,7 +840,7 @@ void MainWindow::addFiles()
     if (paths.isEmpty())
         return;
     // A folder chosen there is added with its files, as a dropped one is.
-    m_controller.addPaths(paths, ui->includeSubfoldersCheck->isChecked());
+    m_controller.addPaths(paths, addedFolderSelection());
 }
 
 void MainWindow::chooseFolderToAdd()
@@ -842,7 +848,7 @@ void MainWindow::chooseFolderToAdd()
     const QString folder = m_shell.chooseFolder(this, translateText(u"Select folder"_s), QString());
     if (folder.isEmpty())
         return;
-    m_controller.addPaths({folder}, ui->includeSubfoldersCheck->isChecked());
+    m_controller.addPaths({folder}, addedFolderSelection());
 }
 
 void MainWindow::buildListCommands()
@@ -876,6 +882,18 @@ void MainWindow::buildListCommands()
             &QCheckBox::setChecked);
     connect(ui->includeSubfoldersCheck, &QCheckBox::toggled, m_includeSubfoldersAction,
             &QAction::setChecked);
+    // The options dialog shows the choice again beside the depth it limits.
+    QCheckBox *dialogSubfolders = m_formSettings.subfoldersCheck();
+    connect(ui->includeSubfoldersCheck, &QCheckBox::toggled, dialogSubfolders,
+            &QCheckBox::setChecked);
+    connect(dialogSubfolders, &QCheckBox::toggled, ui->includeSubfoldersCheck,
+            &QCheckBox::setChecked);
+    // Which files a folder gives, found beside the commands that add one.
+    m_folderOptionsAction = new QAction(u"Folder Options..."_s, this);
+    m_folderOptionsAction->setObjectName(u"folderOptionsAction"_s);
+    ui->fileMenu->insertAction(ui->removeSelectedAction, m_folderOptionsAction);
+    connect(m_folderOptionsAction, &QAction::triggered, this,
+            [this] { runCommand([this] { m_formSettings.execAtFolderOptions(); }); });
 
     // Clear list in the File menu too, where a user looks for it with nothing selected.
     m_clearListAction = new QAction(u"Clear list"_s, this);

@@ -133,8 +133,10 @@ private:
     void setUpWindow(const QStringList &arguments);
     void runCommandLine(const QStringList &arguments);
     // Adds the files given to the program before the unattended run, which works on
-    // them: folders walked as "Include subfolders" says, paths naming nothing passed over.
+    // them: folders walked as the folder options say, paths naming nothing passed over.
     void addPathsNow(const QStringList &paths);
+    // Which files an added folder gives, as the options say now.
+    FolderSelection addedFolderSelection() const;
     void buildLanguageMenu();
     void connectCommands();
     // The window's layouts: the options panel's columns and what the list keeps.
@@ -195,6 +197,7 @@ private:
     QMenu *m_listMenu = nullptr;
     QAction *m_addFolderAction = nullptr;
     QAction *m_includeSubfoldersAction = nullptr;
+    QAction *m_folderOptionsAction = nullptr;
     QAction *m_moveUpAction = nullptr;
     QAction *m_moveDownAction = nullptr;
     QAction *m_historyAction = nullptr;

@@ -30,6 +30,8 @@ private slots:
     void previews_data();
     void previews();
     void foldersAndDuplicates();
+    void choosesFolderFiles_data();
+    void choosesFolderFiles();
     void folderFactsReadWhenAsked_data();
     void folderFactsReadWhenAsked();
     void tsvPrintsFullPaths();
@@ -150,6 +152,57 @@ void TestCli::foldersAndDuplicates()
     QCOMPARE(lines, (QStringList{u"c.txt -> c.txt"_s, u"d.txt -> d.txt"_s}));
 }
 
+void TestCli::choosesFolderFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("include") << QStringList{u"--include=a*"_s, u"."_s}
+                             << QStringList{u"a-b 12.txt"_s, u"a.txt"_s};
+    QTest::newRow("exclude-over-include")
+        << QStringList{u"--include"_s, u"*.txt; *.md"_s, u"--exclude=a*"_s, u"."_s}
+        << QStringList{u".h.txt"_s, u"b.txt"_s, u"n.md"_s};
+    QTest::newRow("mask-case") << QStringList{u"--include=*.MD"_s, u"."_s} << QStringList{};
+    QTest::newRow("ignore-mask-case")
+        << QStringList{u"--include=*.MD"_s, u"--ignore-mask-case"_s, u"."_s}
+        << QStringList{u"n.md"_s};
+    QTest::newRow("no-hidden-recursive")
+        << QStringList{u"--no-hidden"_s, u"--recursive"_s, u"."_s}
+        << QStringList{u"a-b 12.txt"_s, u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"n.md"_s};
+    QTest::newRow("max-depth-0") << QStringList{u"--max-depth=0"_s, u"--include=*.txt"_s, u"."_s}
+                                 << QStringList{u".h.txt"_s, u"a-b 12.txt"_s, u"a.txt"_s,
+                                                u"b.txt"_s};
+    QTest::newRow("max-depth-1-walks-subfolders")
+        << QStringList{u"--max-depth"_s, u"1"_s, u"--exclude=*[ab]*"_s, u"."_s}
+        << QStringList{u".h.txt"_s, u"c.txt"_s, u"e.txt"_s, u"n.md"_s};
+    // A file named on the command line is taken as named, as find takes its start points.
+    QTest::newRow("named-file-as-named")
+        << QStringList{u"--no-hidden"_s, u"--include=*.md"_s, u".h.txt"_s, u"sub"_s}
+        << QStringList{u".h.txt"_s};
+}
+
+void TestCli::choosesFolderFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    m_dir->file(u".h.txt"_s);
+    m_dir->file(u"n.md"_s);
+    m_dir->file(u".hid/e.txt"_s);
+    const int status = run(arguments);
+    QStringList names;
+    for (const QString &line : m_out.split(u'\n', Qt::SkipEmptyParts))
+        names.append(line.section(u" -> "_s, 0, 0));
+    names.sort();
+    if (expected.isEmpty()) {
+        QCOMPARE(status, 1); // nothing to preview
+        QVERIFY2(m_err.contains(u"No files loaded"_s), qPrintable(m_err));
+    } else {
+        QCOMPARE(status, 0);
+        QCOMPARE(m_err, QString());
+    }
+    QCOMPARE(names, expected);
+}
+
 // A folder's files are listed without their sizes and times, which are read only when
 // the names need them, also when a file's own name brings the keyword in.
 void TestCli::folderFactsReadWhenAsked_data()
@@ -198,6 +251,14 @@ void TestCli::failures_data()
         << QStringList{u"a.txt"_s, u"--find"_s} << 2 << u"Missing value after '--find'"_s;
     QTest::newRow("bad-case") << QStringList{u"--case=caps"_s, u"a.txt"_s} << 2
                               << u"unknown case mode \"caps\""_s;
+    QTest::newRow("max-depth-word")
+        << QStringList{u"--max-depth=deep"_s, u"."_s} << 2
+        << u"--max-depth needs a whole number of 0 or more, not \"deep\""_s;
+    QTest::newRow("max-depth-negative")
+        << QStringList{u"--max-depth=-1"_s, u"."_s} << 2
+        << u"--max-depth needs a whole number of 0 or more, not \"-1\""_s;
+    QTest::newRow("max-depth-empty") << QStringList{u"--max-depth="_s, u"."_s} << 2
+                                     << u"--max-depth needs a whole number of 0 or more"_s;
     QTest::newRow("null-and-json") << QStringList{u"-z"_s, u"--json"_s, u"a.txt"_s} << 2
                                    << u"--null and --json do not go together"_s;
     QTest::newRow("history-with-files")
@@ -517,6 +578,10 @@ void TestCli::plans_data()
         << u"Nothing was renamed. Files that cannot get the names shown: 2"_s;
     QTest::newRow("skip-and-number")
         << QStringList{u"--pattern=b"_s, u"--conflict=skip"_s, u"a.txt"_s} << 0
+        << u"<d>/a.txt\t<d>/a.txt\tskip\n"_s << QString();
+    // A file the masks leave out is still in the folder: its name is not free.
+    QTest::newRow("left-out-name-still-taken")
+        << QStringList{u"--include=a.txt"_s, u"--pattern=b"_s, u"--conflict=skip"_s, u"."_s} << 0
         << u"<d>/a.txt\t<d>/a.txt\tskip\n"_s << QString();
     QTest::newRow("empty-name") << QStringList{u"--pattern="_s, u"a.txt"_s} << 1
                                 << u"<d>/a.txt\t<d>/.txt\tinvalid\n"_s << u"Nothing was renamed."_s;

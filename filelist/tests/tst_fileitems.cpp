@@ -16,6 +16,10 @@ private slots:
     void collectsFolderFiles();
     void recursionStopsAtLinkCycles();
     void linksCountAsWhatTheyNameToo();
+    void selectsFiles_data();
+    void selectsFiles();
+    void readsDepthLimits_data();
+    void readsDepthLimits();
 };
 
 void TestFileItems::readsSizeAndTimes()
@@ -134,6 +138,156 @@ void TestFileItems::linksCountAsWhatTheyNameToo()
     QCOMPARE(names(listing->folders), names(read->folders));
     QCOMPARE(names(listing->folders), QStringList{u"sub"_s});
     QCOMPARE(listing->maxNameBytes, read->maxNameBytes);
+}
+
+void TestFileItems::selectsFiles_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<QString>("depth");
+    QTest::addColumn<bool>("noHidden");
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QString>("exclude");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList own{u".hidden.jpg"_s, u"B.JPG"_s,    u"a.jpg"_s,
+                          u"c.png"_s,       u"link.jpg"_s, u"notes.txt"_s};
+    const QStringList sub{u"sub/d.jpg"_s, u"sub/e.txt"_s};
+    const QStringList deeper{u"sub/deeper/f.jpg"_s};
+    const QStringList deepest{u"sub/deeper/deepest/g.jpg"_s};
+    const QStringList hiddenFolder{u".cache/h.jpg"_s};
+    const QStringList every = own + sub + deeper + deepest + hiddenFolder;
+    const QStringList visible{u"B.JPG"_s, u"a.jpg"_s, u"c.png"_s, u"link.jpg"_s, u"notes.txt"_s};
+
+    QTest::newRow("flat-every-file")
+        << u"root"_s << false << QString() << false << QString() << QString() << false << own;
+    QTest::newRow("flat-no-hidden")
+        << u"root"_s << false << QString() << true << QString() << QString() << false << visible;
+    QTest::newRow("depth-ignored-without-subfolders")
+        << u"root"_s << false << u"3"_s << false << QString() << QString() << false << own;
+    QTest::newRow("include-matches-case")
+        << u"root"_s << false << QString() << false << u"*.jpg"_s << QString() << false
+        << QStringList{u".hidden.jpg"_s, u"a.jpg"_s, u"link.jpg"_s};
+    QTest::newRow("include-ignoring-case")
+        << u"root"_s << false << QString() << true << u"*.JPG"_s << QString() << true
+        << QStringList{u"B.JPG"_s, u"a.jpg"_s, u"link.jpg"_s};
+    QTest::newRow("several-masks-with-blanks")
+        << u"root"_s << false << QString() << false << u" *.png ;notes.???;; "_s << QString()
+        << false << QStringList{u"c.png"_s, u"notes.txt"_s};
+    QTest::newRow("exclude-wins-over-include")
+        << u"root"_s << false << QString() << false << u"*.jpg;*.txt"_s << u"[a-c]*; l*"_s << false
+        << QStringList{u".hidden.jpg"_s, u"notes.txt"_s};
+    QTest::newRow("exclude-only") << u"root"_s << false << QString() << false << QString()
+                                  << u"*.jpg"_s << true << QStringList{u"c.png"_s, u"notes.txt"_s};
+    QTest::newRow("empty-mask-list-takes-every-file")
+        << u"root"_s << false << QString() << false << u" ; ;"_s << u";"_s << false << own;
+    QTest::newRow("depth-0-own-files")
+        << u"root"_s << true << u"0"_s << false << QString() << QString() << false << own;
+    QTest::newRow("depth-1-direct-subfolders") << u"root"_s << true << u"1"_s << false << QString()
+                                               << QString() << false << own + sub + hiddenFolder;
+    QTest::newRow("depth-2") << u"root"_s << true << u" 2 "_s << false << QString() << QString()
+                             << false << own + sub + deeper + hiddenFolder;
+    QTest::newRow("no-limit") << u"root"_s << true << QString() << false << QString() << QString()
+                              << false << every;
+    QTest::newRow("not-a-depth-is-no-limit")
+        << u"root"_s << true << u"two"_s << false << QString() << QString() << false << every;
+    QTest::newRow("no-hidden-folders-entered")
+        << u"root"_s << true << QString() << true << QString() << QString() << false
+        << visible + sub + deeper + deepest;
+    // Masks choose files: folders are entered whatever their names.
+    QTest::newRow("masks-with-depth")
+        << u"root"_s << true << u"2"_s << true << u"?.jpg"_s << QString() << false
+        << QStringList{u"a.jpg"_s, u"sub/d.jpg"_s, u"sub/deeper/f.jpg"_s};
+    // The folder the walk starts from is named by the user: taken though hidden.
+    QTest::newRow("hidden-start-folder")
+        << u"root/.cache"_s << true << QString() << true << QString() << QString() << false
+        << QStringList{u"h.jpg"_s};
+}
+
+void TestFileItems::selectsFiles()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, subfolders);
+    QFETCH(QString, depth);
+    QFETCH(bool, noHidden);
+    QFETCH(QString, include);
+    QFETCH(QString, exclude);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, expected);
+
+    TestDir dir;
+    const QStringList tree{u"a.jpg"_s,
+                           u"B.JPG"_s,
+                           u"c.png"_s,
+                           u"notes.txt"_s,
+                           u".hidden.jpg"_s,
+                           u"sub/d.jpg"_s,
+                           u"sub/e.txt"_s,
+                           u"sub/deeper/f.jpg"_s,
+                           u"sub/deeper/deepest/g.jpg"_s,
+                           u".cache/h.jpg"_s};
+    for (const QString &path : tree)
+        dir.file(u"root/"_s + path);
+    // A link's kind is known only once it is looked at: the masks apply after that.
+    QVERIFY(QFile::link(dir.filePath(u"root/notes.txt"_s), dir.filePath(u"root/link.jpg"_s)));
+
+    RenameOptions options;
+    options.includeSubfolders = subfolders;
+    options.maxDepth = depth;
+    options.leaveOutHidden = noHidden;
+    options.includeMasks = include;
+    options.excludeMasks = exclude;
+    options.ignoreMaskCase = ignoreCase;
+    const FolderSelection selection = folderSelection(options);
+    const QString folder = dir.filePath(start) + u'/';
+    const auto relative = [&folder](QStringList paths) {
+        for (QString &path : paths)
+            path = path.mid(folder.size());
+        paths.sort();
+        return paths;
+    };
+    expected.sort();
+
+    QCOMPARE(relative(collectFolderFiles(folder, selection)), expected);
+    // Both walks of the items, with and without reading the facts, choose alike.
+    for (const bool readFacts : {false, true}) {
+        std::optional<FolderListing> listing;
+        QStringList paths;
+        for (const RenameItem &item : collectFolderItems(folder, selection, readFacts, &listing))
+            paths.append(item.originalPath());
+        QCOMPARE(relative(paths), expected);
+        // A flat walk hands a plan every name the folder holds, chosen or not.
+        if (!selection.descendsFrom(0)) {
+            QVERIFY(listing);
+            QCOMPARE(listing->files.count(QChar(0)),
+                     QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+        }
+    }
+}
+
+void TestFileItems::readsDepthLimits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // -2: not a depth
+
+    QTest::newRow("empty-no-limit") << QString() << -1;
+    QTest::newRow("blank-no-limit") << u"  "_s << -1;
+    QTest::newRow("zero") << u"0"_s << 0;
+    QTest::newRow("blanks-around") << u" 12 "_s << 12;
+    QTest::newRow("negative") << u"-1"_s << -2;
+    QTest::newRow("plus-sign") << u"+1"_s << -2;
+    QTest::newRow("hexadecimal") << u"0x10"_s << -2;
+    QTest::newRow("fraction") << u"1.5"_s << -2;
+    QTest::newRow("word") << u"deep"_s << -2;
+    QTest::newRow("beyond-32-bits") << u"99999999999"_s << -2;
+}
+
+void TestFileItems::readsDepthLimits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(readDepthLimit(text).value_or(-2), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFileItems)

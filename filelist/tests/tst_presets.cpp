@@ -19,6 +19,7 @@ class TestPresets : public QObject
 
 private slots:
     void freshStartBytes();
+    void olderPresetTakesEveryFile();
     void roundTrips_data();
     void roundTrips();
     void readsValues_data();
@@ -42,8 +43,46 @@ void TestPresets::freshStartBytes()
         "\"removeTillPos\":\"0\",\r\n\"charactersToRemove\":\"\",\r\n"
         "\"collapseDoubleSpaces\":false,\r\n\"cropBefore\":\"\",\r\n\"cropAfter\":\"\",\r\n"
         "\"padNumbers\":\"0\",\r\n\"includeSubfolders\":false,\r\n\"batchMode\":0,\r\n"
-        "\"destination\":\"\",\r\n\"touchModifiedNow\":false\r\n}\r\n";
+        "\"destination\":\"\",\r\n\"touchModifiedNow\":false,\r\n"
+        "\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n\"ignoreMaskCase\":false,\r\n"
+        "\"leaveOutHidden\":false,\r\n\"maxDepth\":\"\"\r\n}\r\n";
     QCOMPARE(presetFileBytes(RenameOptions()), expected);
+}
+
+void TestPresets::olderPresetTakesEveryFile()
+{
+    // A preset saved before the options of which files a folder gives: they go back to
+    // taking every file, whatever was set, and the keys it has are written back as read.
+    const QByteArray older =
+        "\xEF\xBB\xBF{\r\n"
+        "\"find\":\"a\\\"b\",\r\n\"replace\":\"\",\r\n\"regex\":true,\r\n\"pattern\":\"{name}\","
+        "\r\n"
+        "\"counterStart\":\"1\",\r\n\"digits\":\"3\",\r\n\"case\":0,\r\n\"changeExt\":false,\r\n"
+        "\"newExt\":\"\",\r\n\"conflict\":2,\r\n\"insertText\":\"\",\r\n\"insertPos\":\"1\",\r\n"
+        "\"removeFirst\":\"0\",\r\n\"removeLast\":\"0\",\r\n\"removeFromPos\":\"0\",\r\n"
+        "\"removeTillPos\":\"0\",\r\n\"charactersToRemove\":\"\",\r\n"
+        "\"collapseDoubleSpaces\":false,\r\n\"cropBefore\":\"\",\r\n\"cropAfter\":\"\",\r\n"
+        "\"padNumbers\":\"0\",\r\n\"includeSubfolders\":true,\r\n\"batchMode\":0,\r\n"
+        "\"destination\":\"\",\r\n\"touchModifiedNow\":false";
+    RenameOptions current;
+    current.includeMasks = u"*.jpg"_s;
+    current.excludeMasks = u"*.tmp"_s;
+    current.ignoreMaskCase = true;
+    current.leaveOutHidden = true;
+    current.maxDepth = u"2"_s;
+    const RenameOptions loaded =
+        optionsFromPreset(decodeUtf8Strictly(older + "\r\n}\r\n"), current);
+    QCOMPARE(loaded.includeMasks, QString());
+    QCOMPARE(loaded.excludeMasks, QString());
+    QVERIFY(!loaded.ignoreMaskCase);
+    QVERIFY(!loaded.leaveOutHidden);
+    QCOMPARE(loaded.maxDepth, QString());
+    QCOMPARE(loaded.find, u"a\"b"_s);
+    QVERIFY(loaded.includeSubfolders);
+    QCOMPARE(presetFileBytes(loaded),
+             older + ",\r\n\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n"
+                     "\"ignoreMaskCase\":false,\r\n\"leaveOutHidden\":false,\r\n"
+                     "\"maxDepth\":\"\"\r\n}\r\n");
 }
 
 void TestPresets::roundTrips_data()
@@ -77,6 +116,11 @@ void TestPresets::roundTrips_data()
         o.batchMode = BatchMode::MoveToFolder;
         o.destination = u"C:\\Photos\\"_s;
         o.touchModifiedNow = true;
+        o.includeMasks = u" *.jpg; [!a]?.\"png\" "_s;
+        o.excludeMasks = u"*.tmp"_s;
+        o.ignoreMaskCase = true;
+        o.leaveOutHidden = true;
+        o.maxDepth = u"0"_s;
     });
     QTest::newRow("empty-texts") << OptionsEdit([](RenameOptions &o) {
         o.pattern.clear();

@@ -231,6 +231,7 @@ private slots:
     void addFolderButtonPreviews();
     void drops_data();
     void drops();
+    void folderOptionsChooseDroppedFiles();
     void dropKeepsLongPathsWhole();
     void previewFillsNewNames();
     void previewErrorsBecomeMessages();
@@ -584,6 +585,57 @@ void TestMainWindow::drops()
     QCOMPARE(listed, expected);
     QCOMPARE(m_form->statusText(), u"Files: %1"_s.arg(expected.size()));
     QVERIFY(m_messages->entries.isEmpty());
+}
+
+void TestMainWindow::folderOptionsChooseDroppedFiles()
+{
+    for (const QString &file :
+         {u"top/a.jpg"_s, u"top/B.JPG"_s, u"top/.h.jpg"_s, u"top/notes.txt"_s, u"top/sub/c.jpg"_s,
+          u"top/sub/deeper/d.jpg"_s, u"top/.cache/e.jpg"_s})
+        m_dir->file(file);
+
+    // Set where a user adding a folder finds them: File > Folder Options...
+    bool edited = false;
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(m_settings->isVisible());
+        auto *include = m_settings->findChild<QLineEdit *>(u"includeMasksEdit"_s);
+        QCOMPARE(m_settings->focusWidget(), include);
+        QTest::keyClicks(include, u"*.jpg"_s);
+        m_settings->findChild<QCheckBox *>(u"ignoreMaskCaseCheck"_s)->click();
+        m_settings->findChild<QCheckBox *>(u"leaveOutHiddenCheck"_s)->click();
+        auto *depth = m_settings->findChild<QLineEdit *>(u"maxDepthEdit"_s);
+        QVERIFY(!depth->isEnabled());
+        m_settings->findChild<QCheckBox *>(u"subfoldersCheck"_s)->click();
+        QVERIFY(depth->isEnabled());
+        QTest::keyClicks(depth, u"1"_s);
+        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+        QVERIFY(m_settings->grab().save(
+            QStringLiteral(TESSALY_SCREENSHOT_DIR "/options-dialog-folders.png")));
+        edited = true;
+        m_settings->findChild<QPushButton *>(u"closeButton"_s)->click();
+    });
+    child<QAction>("folderOptionsAction")->trigger();
+    QVERIFY(edited);
+    // The dialog's box and the File menu's choice are one option.
+    QVERIFY(child<QAction>("includeSubfoldersAction")->isChecked());
+    const RenameOptions options = m_form->readOptions();
+    QVERIFY(options.includeSubfolders && options.ignoreMaskCase && options.leaveOutHidden);
+    QCOMPARE(options.includeMasks, u"*.jpg"_s);
+    QCOMPARE(options.maxDepth, u"1"_s);
+
+    // The folder gives what the options choose; a file dropped with it is taken as named.
+    drop({m_dir->filePath(u"top"_s), m_dir->filePath(u"top/notes.txt"_s)});
+    QStringList listed;
+    for (const QString &path : listedPaths())
+        listed.append(QDir(m_dir->path()).relativeFilePath(path));
+    listed.sort();
+    QCOMPARE(listed,
+             (QStringList{u"top/B.JPG"_s, u"top/a.jpg"_s, u"top/notes.txt"_s, u"top/sub/c.jpg"_s}));
+    QVERIFY(m_messages->entries.isEmpty());
+
+    // Turned off in the File menu, the dialog follows.
+    child<QAction>("includeSubfoldersAction")->trigger();
+    QVERIFY(!m_settings->findChild<QCheckBox *>(u"subfoldersCheck"_s)->isChecked());
 }
 
 void TestMainWindow::dropKeepsLongPathsWhole()
@@ -2616,9 +2668,13 @@ void TestMainWindow::tabOrder()
     m_settings->show();
     m_settings->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
-    const QStringList dialog{
-        u"counterStartEdit"_s,      u"digitsEdit"_s,  u"conflictCombo"_s,   u"regexCheck"_s,
-        u"touchModifiedNowCheck"_s, u"closeButton"_s, u"counterStartEdit"_s};
+    // The depth field waits for Include subfolders, off here.
+    const QStringList dialog{u"counterStartEdit"_s,      u"digitsEdit"_s,
+                             u"conflictCombo"_s,         u"regexCheck"_s,
+                             u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,
+                             u"includeMasksEdit"_s,      u"excludeMasksEdit"_s,
+                             u"ignoreMaskCaseCheck"_s,   u"leaveOutHiddenCheck"_s,
+                             u"closeButton"_s,           u"counterStartEdit"_s};
     QCOMPARE(tabThrough(m_settings->findChild<QWidget *>(u"counterStartEdit"_s), dialog.size()),
              dialog);
     m_settings->hide();
