@@ -46,6 +46,8 @@ struct RenameOptions
     int batchMode = BatchMode::RenameInPlace;
     QString destination;
     bool touchModifiedNow = false;
+    QString counterStep = QStringLiteral("1");
+    bool counterPerFolder = false;
 
     bool operator==(const RenameOptions &) const = default;
 };
@@ -65,8 +67,8 @@ struct OptionField
     QString RenameOptions::*text = nullptr; // Text and Number
     bool RenameOptions::*flag = nullptr;    // Flag
     int RenameOptions::*choice = nullptr;   // Choice
-    // A preset without the key: the value it then has (a Flag's "true" or "false");
-    // empty means the current value stays.
+    // A preset without the key: the value it then has (a Flag's "true" or "false", a
+    // Number's text); empty means the current value stays.
     QStringView presetFallback = {};
     QStringView control = {}; // object name of its control in the window or options dialog
     // tessaly-cli: the long switch (empty: none), its value's name, its help line.

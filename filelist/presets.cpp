@@ -101,7 +101,10 @@ RenameOptions optionsFromPreset(const QString &text, const RenameOptions &curren
         switch (field.kind) {
         case OptionKind::Text:
         case OptionKind::Number:
-            options.*field.text = readPresetValue(text, key, current.*field.text);
+            options.*field.text =
+                readPresetValue(text, key,
+                                field.presetFallback.isEmpty() ? current.*field.text
+                                                               : field.presetFallback.toString());
             break;
         case OptionKind::Flag:
             options.*field.flag =

@@ -19,6 +19,7 @@ class TestPresets : public QObject
 
 private slots:
     void freshStartBytes();
+    void presetWithoutCounterStepSavesAsBefore();
     void roundTrips_data();
     void roundTrips();
     void readsValues_data();
@@ -42,8 +43,37 @@ void TestPresets::freshStartBytes()
         "\"removeTillPos\":\"0\",\r\n\"charactersToRemove\":\"\",\r\n"
         "\"collapseDoubleSpaces\":false,\r\n\"cropBefore\":\"\",\r\n\"cropAfter\":\"\",\r\n"
         "\"padNumbers\":\"0\",\r\n\"includeSubfolders\":false,\r\n\"batchMode\":0,\r\n"
-        "\"destination\":\"\",\r\n\"touchModifiedNow\":false\r\n}\r\n";
+        "\"destination\":\"\",\r\n\"touchModifiedNow\":false,\r\n"
+        "\"counterStep\":\"1\",\r\n\"counterPerFolder\":false\r\n}\r\n";
     QCOMPARE(presetFileBytes(RenameOptions()), expected);
+}
+
+// A preset saved before the counter had a step and a per-folder restart: it loads with
+// one counter counting by one, whatever the options were, and saved again it is the
+// same bytes with the new keys added at the end.
+void TestPresets::presetWithoutCounterStepSavesAsBefore()
+{
+    const QByteArray before =
+        "\xEF\xBB\xBF{\r\n"
+        "\"find\":\"(\\\\d+)\\\"x\",\r\n\"replace\":\"\\\\1 \",\r\n\"regex\":true,\r\n"
+        "\"pattern\":\"{counter} {name}\",\r\n\"counterStart\":\"-5\",\r\n"
+        "\"digits\":\"x\",\r\n\"case\":3,\r\n\"changeExt\":true,\r\n\"newExt\":\"jpg\",\r\n"
+        "\"conflict\":0,\r\n\"insertText\":\"\xE6\x97\xA5\",\r\n\"insertPos\":\"4\",\r\n"
+        "\"removeFirst\":\"1\",\r\n\"removeLast\":\"2\",\r\n\"removeFromPos\":\" 3 \",\r\n"
+        "\"removeTillPos\":\"9\",\r\n\"charactersToRemove\":\"_\",\r\n"
+        "\"collapseDoubleSpaces\":true,\r\n\"cropBefore\":\"a\",\r\n\"cropAfter\":\"b\",\r\n"
+        "\"padNumbers\":\"3\",\r\n\"includeSubfolders\":true,\r\n\"batchMode\":2,\r\n"
+        "\"destination\":\"C:\\\\Photos\",\r\n\"touchModifiedNow\":true\r\n}\r\n";
+    RenameOptions current;
+    current.counterStep = u"-10"_s;
+    current.counterPerFolder = true;
+    const RenameOptions loaded = optionsFromPreset(decodeUtf8Strictly(before), current);
+    QCOMPARE(loaded.counterStep, u"1"_s);
+    QCOMPARE(loaded.counterPerFolder, false);
+    QByteArray expected = before;
+    expected.insert(expected.size() - 5,
+                    ",\r\n\"counterStep\":\"1\",\r\n\"counterPerFolder\":false");
+    QCOMPARE(presetFileBytes(loaded), expected);
 }
 
 void TestPresets::roundTrips_data()
@@ -77,6 +107,8 @@ void TestPresets::roundTrips_data()
         o.batchMode = BatchMode::MoveToFolder;
         o.destination = u"C:\\Photos\\"_s;
         o.touchModifiedNow = true;
+        o.counterStep = u"-10"_s;
+        o.counterPerFolder = true;
     });
     QTest::newRow("empty-texts") << OptionsEdit([](RenameOptions &o) {
         o.pattern.clear();
