@@ -25,9 +25,11 @@ QString formatCounter(int start, int step, int position, int digits)
     return text;
 }
 
-QList<int> positionsInFolders(const RenameItems &items)
+CounterPositions::CounterPositions(const RenameItems &items, const RenameOptions &options)
 {
-    QList<int> positions(items.size());
+    if (!options.counterPerFolder)
+        return;
+    m_inFolder.resize(items.size());
     QHash<QString, int> counts;
     // The files of one folder share its text and mostly come together: a run of them
     // counts on without a look-up.
@@ -39,9 +41,8 @@ QList<int> positionsInFolders(const RenameItems &items)
             runFolder = folder.constData();
             runCount = &counts[pathKey(folder)];
         }
-        positions[i] = (*runCount)++;
+        m_inFolder[i] = (*runCount)++;
     }
-    return positions;
 }
 
 namespace {
@@ -260,18 +261,14 @@ bool previewNames(RenameItems &items, const RenameOptions &options,
         return false;
     }
     NameBuilder builder(options, importedNames);
-    // Counted before the list is split, so that no file's number depends on the part
-    // that names it.
-    const QList<int> folderPositions =
-        options.counterPerFolder ? positionsInFolders(items) : QList<int>();
+    const CounterPositions positions(items, options);
     const auto build = [&](NameBuilder &namer, qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             if (i + 8 < end)
                 prefetch(items.at(i + 8).fileName.constData());
             // A name that stays is not written: a list shared with another thread is
             // then not copied, and the old text stays shared.
-            QString name = namer.build(items.at(i), int(i),
-                                       folderPositions.isEmpty() ? int(i) : folderPositions.at(i));
+            QString name = namer.build(items.at(i), int(i), positions.at(i));
             if (name != items.at(i).newName)
                 items[i].newName = std::move(name);
         }

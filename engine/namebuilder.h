@@ -22,10 +22,19 @@ inline constexpr QStringView ForbiddenNameCharacters = u"<>:\"/\\|?*";
 // Worked in 64 bits, where no 32-bit start, step and position can overflow.
 QString formatCounter(int start, int step, int position, int digits);
 
-// Where each item stands within its own folder in list order (0, 1, ... per folder),
-// for a counter that starts again in each folder. The folders' files need not be
-// neighbours in the list.
-QList<int> positionsInFolders(const RenameItems &items);
+// The place {counter} gives each row of a list: the row itself, or with
+// counterPerFolder the row's place among its folder's rows in list order (0, 1, ... per
+// folder; a folder's rows need not be neighbours). Counted in one pass before a list
+// is named, in parts or not, so that no row's number depends on who names it.
+class CounterPositions
+{
+public:
+    CounterPositions(const RenameItems &items, const RenameOptions &options);
+    int at(qsizetype row) const { return m_inFolder.isEmpty() ? int(row) : m_inFolder.at(row); }
+
+private:
+    QList<int> m_inFolder;
+};
 
 // Builds new names for one set of options. Everything that does not depend on the
 // item (numbers, the compiled regular expression) is prepared once here.
@@ -38,7 +47,8 @@ public:
 
     // The new name of the item at index, numbered by its position.
     QString build(const RenameItem &item, int index) { return build(item, index, index); }
-    // The same with {counter} at counterPosition (its place among the files numbered).
+    // The same with {counter} at counterPosition: a list's rows take theirs from
+    // CounterPositions.
     QString build(const RenameItem &item, int index, int counterPosition);
     // Whether names are made from what the files hold (metadata keywords).
     bool readsFileContents() const { return m_metadataPattern.hasKeywords(); }

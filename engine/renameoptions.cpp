@@ -213,8 +213,8 @@ const QList<OptionField> &renameOptionFields()
          .control = u"counterStepEdit",
          .cliSwitch = u"counter-step",
          .cliValueName = u"N",
-         .cliHelp = u"Added to {counter} from one file to the next; below 0 counts down\n"
-                    "(default 1)."},
+         .cliHelp =
+             u"Added to {counter} from one file to the next; below 0 counts down (default 1)."},
         {.presetKey = u"counterPerFolder",
          .kind = K::Flag,
          .flag = &O::counterPerFolder,
