@@ -235,9 +235,10 @@ void RenameController::previewInBackground(const RenameOptions &options)
             try {
                 NameBuilder builder(options, importedNames);
                 const RenameItems &items = result->items;
+                const CounterPositions positions(items, options);
                 result->names.reserve(items.size());
                 for (qsizetype i = 0; i < items.size(); ++i)
-                    result->names.append(builder.build(items.at(i), int(i)));
+                    result->names.append(builder.build(items.at(i), int(i), positions.at(i)));
             } catch (const TessalyError &error) {
                 result->error = error.message();
             }

@@ -24,7 +24,7 @@ _tessaly_cli()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --find|--replace|--pattern|--counter-start|--digits|--insert-text|--insert-pos|\
+        --find|--replace|--pattern|--counter-start|--digits|--counter-step|--insert-text|--insert-pos|\
         --remove-first|--remove-last|--remove-from|--remove-till|--remove-chars|\
         --trim-from|--trim-until|--pad-numbers|--new-ext|--include|--exclude|--max-depth)
             # a value of the user's own

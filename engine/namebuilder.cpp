@@ -7,21 +7,42 @@
 #include "engine/usermessages.h"
 #include "translation/translation.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <deque>
 
-QString formatCounter(qint64 start, qint64 index, int digits)
+QString formatCounter(int start, int step, int position, int digits)
 {
-    const qint64 value = start + index;
+    const qint64 value = qint64(start) + qint64(step) * position;
     QString text = QString::number(value < 0 ? -value : value);
     if (text.size() < digits)
         text.prepend(QString(digits - text.size(), u'0'));
     if (value < 0)
         text.prepend(u'-');
     return text;
+}
+
+CounterPositions::CounterPositions(const RenameItems &items, const RenameOptions &options)
+{
+    if (!options.counterPerFolder)
+        return;
+    m_inFolder.resize(items.size());
+    QHash<QString, int> counts;
+    // The files of one folder share its text and mostly come together: a run of them
+    // counts on without a look-up.
+    const QChar *runFolder = nullptr;
+    int *runCount = nullptr;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &folder = items.at(i).folder;
+        if (!runCount || folder.constData() != runFolder) {
+            runFolder = folder.constData();
+            runCount = &counts[pathKey(folder)];
+        }
+        m_inFolder[i] = (*runCount)++;
+    }
 }
 
 namespace {
@@ -93,6 +114,14 @@ private:
     QVarLengthArray<qsizetype, 8> m_braces;
 };
 
+// A step of 0 would give every file the same number: it counts as the default, as a
+// text that is no number does.
+int counterStep(const QString &text)
+{
+    const int step = intOrDefault(text, 1);
+    return step != 0 ? step : 1;
+}
+
 // ForbiddenNameCharacters as a table: one look per character rather than a search.
 constexpr std::array<bool, 128> ForbiddenAscii = [] {
     std::array<bool, 128> table{};
@@ -134,6 +163,7 @@ NameBuilder::NameBuilder(const RenameOptions &options, const QStringList &import
     , m_turkic(localeUsesTurkicCasing())
     , m_locale(LocaleFormat::system())
     , m_counterStart(intOrDefault(options.counterStart, 1))
+    , m_counterStep(counterStep(options.counterStep))
     , m_digits(std::clamp(intOrDefault(options.digits, 3), 1, 10))
     , m_operations(NameOperations::fromOptions(options))
     , m_importedNames(importedNames)
@@ -148,9 +178,11 @@ NameBuilder::NameBuilder(const RenameOptions &options, const QStringList &import
 
 NameBuilder::~NameBuilder() = default;
 
-QString NameBuilder::build(const RenameItem &item, int index)
+QString NameBuilder::build(const RenameItem &item, int index, int counterPosition)
 {
-    return buildWith(item, index, [&] { return formatCounter(m_counterStart, index, m_digits); });
+    return buildWith(item, index, [&] {
+        return formatCounter(m_counterStart, m_counterStep, counterPosition, m_digits);
+    });
 }
 
 template <typename CounterText>
@@ -229,13 +261,14 @@ bool previewNames(RenameItems &items, const RenameOptions &options,
         return false;
     }
     NameBuilder builder(options, importedNames);
+    const CounterPositions positions(items, options);
     const auto build = [&](NameBuilder &namer, qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             if (i + 8 < end)
                 prefetch(items.at(i + 8).fileName.constData());
             // A name that stays is not written: a list shared with another thread is
             // then not copied, and the old text stays shared.
-            QString name = namer.build(items.at(i), int(i));
+            QString name = namer.build(items.at(i), int(i), positions.at(i));
             if (name != items.at(i).newName)
                 items[i].newName = std::move(name);
         }

@@ -17,8 +17,24 @@ class UserMessages;
 // The characters that file names cannot hold; each becomes "_".
 inline constexpr QStringView ForbiddenNameCharacters = u"<>:\"/\\|?*";
 
-// start + index in decimal, zero-padded to at least digits digits ("-005").
-QString formatCounter(qint64 start, qint64 index, int digits);
+// The counter at position (0 for the first file it numbers): start + position * step in
+// decimal, zero-padded to at least digits digits, a minus before the zeros ("-005").
+// Worked in 64 bits, where no 32-bit start, step and position can overflow.
+QString formatCounter(int start, int step, int position, int digits);
+
+// The place {counter} gives each row of a list: the row itself, or with
+// counterPerFolder the row's place among its folder's rows in list order (0, 1, ... per
+// folder; a folder's rows need not be neighbours). Counted in one pass before a list
+// is named, in parts or not, so that no row's number depends on who names it.
+class CounterPositions
+{
+public:
+    CounterPositions(const RenameItems &items, const RenameOptions &options);
+    int at(qsizetype row) const { return m_inFolder.isEmpty() ? int(row) : m_inFolder.at(row); }
+
+private:
+    QList<int> m_inFolder;
+};
 
 // Builds new names for one set of options. Everything that does not depend on the
 // item (numbers, the compiled regular expression) is prepared once here.
@@ -30,7 +46,10 @@ public:
     ~NameBuilder();
 
     // The new name of the item at index, numbered by its position.
-    QString build(const RenameItem &item, int index);
+    QString build(const RenameItem &item, int index) { return build(item, index, index); }
+    // The same with {counter} at counterPosition: a list's rows take theirs from
+    // CounterPositions.
+    QString build(const RenameItem &item, int index, int counterPosition);
     // Whether names are made from what the files hold (metadata keywords).
     bool readsFileContents() const { return m_metadataPattern.hasKeywords(); }
 
@@ -51,6 +70,7 @@ private:
     bool m_turkic;
     const LocaleFormat &m_locale;
     int m_counterStart;
+    int m_counterStep;
     int m_digits;
     NameOperations m_operations;
     const QStringList &m_importedNames;

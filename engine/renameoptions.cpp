@@ -248,6 +248,24 @@ const QList<OptionField> &renameOptionFields()
          .cliHelp = u"Walk subfolders N levels deep: 0 takes the folder's own files, 1 also those "
                     u"of its direct subfolders (turns on --recursive).",
          .switchAlsoSets = &O::includeSubfolders},
+        // A preset from before the counter had a step or restarted counted up by one
+        // through the whole list.
+        {.presetKey = u"counterStep",
+         .kind = K::Number,
+         .text = &O::counterStep,
+         .presetFallback = u"1",
+         .control = u"counterStepEdit",
+         .cliSwitch = u"counter-step",
+         .cliValueName = u"N",
+         .cliHelp =
+             u"Added to {counter} from one file to the next; below 0 counts down (default 1)."},
+        {.presetKey = u"counterPerFolder",
+         .kind = K::Flag,
+         .flag = &O::counterPerFolder,
+         .presetFallback = u"false",
+         .control = u"counterPerFolderCheck",
+         .cliSwitch = u"counter-per-folder",
+         .cliHelp = u"Start {counter} again at its first value in each folder."},
     };
     return fields;
 }

@@ -52,6 +52,8 @@ struct RenameOptions
     bool ignoreMaskCase = false;
     bool leaveOutHidden = false;
     QString maxDepth; // levels below the folder with includeSubfolders; empty: no limit
+    QString counterStep = QStringLiteral("1");
+    bool counterPerFolder = false;
 
     bool operator==(const RenameOptions &) const = default;
 };
@@ -71,9 +73,9 @@ struct OptionField
     QString RenameOptions::*text = nullptr; // Text and Number
     bool RenameOptions::*flag = nullptr;    // Flag
     int RenameOptions::*choice = nullptr;   // Choice
-    // A preset without the key: the value it then has (a Flag's "true" or "false");
-    // null (not given) means the current value stays, while u"" gives a Text or
-    // Number an empty value.
+    // A preset without the key: the value it then has (a Flag's "true" or "false", a
+    // Number's text); null (not given) means the current value stays, while u"" gives a
+    // Text or Number an empty value.
     QStringView presetFallback = {};
     QStringView control = {}; // object name of its control in the window or options dialog
     // tessaly-cli: the long switch (empty: none), its value's name, its help line.

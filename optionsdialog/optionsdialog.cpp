@@ -34,10 +34,14 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     ui->setupUi(this);
     acceptOnlyDigits(ui->counterStartEdit);
     acceptOnlyDigits(ui->digitsEdit);
-    // Up and Down step within what the preview reads: a start of 0 or more, 1 to 10 digits.
+    acceptOnlyDigits(ui->counterStepEdit, SignedDigits::MinusToo);
+    // Up and Down step within what the preview reads: a start of 0 or more, 1 to 10 digits,
+    // a step of any value but 0.
     stepWithArrowKeys(ui->counterStartEdit, 0, std::numeric_limits<int>::max(), 1);
     stepWithArrowKeys(ui->digitsEdit, 1, 10, 3);
-    for (QLineEdit *edit : {ui->counterStartEdit, ui->digitsEdit})
+    stepWithArrowKeys(ui->counterStepEdit, std::numeric_limits<int>::min(),
+                      std::numeric_limits<int>::max(), 1, ZeroStep::Skip);
+    for (QLineEdit *edit : {ui->counterStartEdit, ui->digitsEdit, ui->counterStepEdit})
         connect(edit, &QLineEdit::returnPressed, this, &OptionsDialog::previewRequested);
     acceptOnlyDigits(ui->maxDepthEdit);
     stepWithArrowKeys(ui->maxDepthEdit, 0, 1000, 0);
@@ -49,6 +53,7 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     // Each caption belongs to the field beside it: a screen reader says it with the field.
     ui->counterStartLabel->setBuddy(ui->counterStartEdit);
     ui->digitsLabel->setBuddy(ui->digitsEdit);
+    ui->counterStepLabel->setBuddy(ui->counterStepEdit);
     ui->conflictLabel->setBuddy(ui->conflictCombo);
     ui->maxDepthLabel->setBuddy(ui->maxDepthEdit);
     ui->includeMasksLabel->setBuddy(ui->includeMasksEdit);
@@ -66,6 +71,8 @@ void OptionsDialog::setUpDialog()
 {
     ui->counterStartEdit->setText(u"1"_s);
     ui->digitsEdit->setText(u"3"_s);
+    ui->counterStepEdit->setText(u"1"_s);
+    ui->counterPerFolderCheck->setChecked(false);
     ui->conflictCombo->clear();
     ui->conflictCombo->addItems(conflictItems());
     ui->conflictCombo->setCurrentIndex(ConflictMode::AutoNumber);
@@ -107,6 +114,8 @@ void OptionsDialog::applyTranslatedCaptions()
         u"If {counter} keyword is used in Pattern, then apply the following rules:"_s));
     ui->counterStartLabel->setText(translateText(u"Counter start:"_s));
     ui->digitsLabel->setText(translateText(u"Digits:"_s));
+    ui->counterStepLabel->setText(translateText(u"Counter step:"_s));
+    ui->counterPerFolderCheck->setText(translateText(u"Restart in each folder"_s));
     ui->conflictGroup->setTitle(translateText(u"Conflict"_s));
     ui->conflictRulesLabel->setText(
         translateText(u"If the file name already exists, then apply the following change:"_s));
@@ -133,9 +142,11 @@ void OptionsDialog::applyTranslatedCaptions()
     // The fields are named by their captions; the rule above each group says when it applies.
     ui->counterStartEdit->setAccessibleName(spokenCaption(ui->counterStartLabel->text()));
     ui->digitsEdit->setAccessibleName(spokenCaption(ui->digitsLabel->text()));
+    ui->counterStepEdit->setAccessibleName(spokenCaption(ui->counterStepLabel->text()));
     ui->conflictCombo->setAccessibleName(spokenCaption(ui->conflictLabel->text()));
     ui->conflictCombo->view()->setAccessibleName(ui->conflictCombo->accessibleName());
-    for (QWidget *field : {ui->counterStartEdit, ui->digitsEdit})
+    for (QWidget *field : std::initializer_list<QWidget *>{
+             ui->counterStartEdit, ui->digitsEdit, ui->counterStepEdit, ui->counterPerFolderCheck})
         field->setAccessibleDescription(ui->counterRulesLabel->text());
     ui->conflictCombo->setAccessibleDescription(ui->conflictRulesLabel->text());
     ui->maxDepthEdit->setAccessibleName(spokenCaption(ui->maxDepthLabel->text()));

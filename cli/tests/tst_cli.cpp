@@ -40,6 +40,7 @@ private slots:
     void presetsAndNameLists();
     void everySwitchIsSaved();
     void executesAndUndoes();
+    void countsPerFolderOnDisk();
     void undoAfterABatchOfNothing();
     void historyUndoAndRedo();
     void namesAnyoneChose();
@@ -130,6 +131,19 @@ void TestCli::previews_data()
         << u"a.txt -> 0000000001.txt\n"_s;
     QTest::newRow("size-keyword") << QStringList{u"--pattern={size}"_s, u"a-b 12.txt"_s}
                                   << u"a-b 12.txt -> 4.txt\n"_s;
+    QTest::newRow("counter-step-down-past-zero")
+        << QStringList{u"--pattern={counter}"_s,
+                       u"--counter-start=1"_s,
+                       u"--counter-step"_s,
+                       u"-1"_s,
+                       u"--digits=2"_s,
+                       u"a.txt"_s,
+                       u"b.txt"_s,
+                       u"sub/c.txt"_s}
+        << u"a.txt -> 01.txt\nb.txt -> 00.txt\nc.txt -> -01.txt\n"_s;
+    QTest::newRow("counter-step-0-counts-by-one")
+        << QStringList{u"--pattern={counter}"_s, u"--counter-step=0"_s, u"a.txt"_s, u"b.txt"_s}
+        << u"a.txt -> 001.txt\nb.txt -> 002.txt\n"_s;
 }
 
 void TestCli::previews()
@@ -372,6 +386,24 @@ void TestCli::executesAndUndoes()
     QCOMPARE(m_err, u"No batch a.txt in the history.\n"_s);
     QCOMPARE(run({u"--undo"_s, u"a.txt"_s, u"b.txt"_s}), 2);
     QCOMPARE(run({u"--mode=sideways"_s, u"a.txt"_s}), 2);
+}
+
+// The batch numbers each folder's files from the start again, in argument order, and
+// a preset keeps the counter's options.
+void TestCli::countsPerFolderOnDisk()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    QCOMPARE(run({u"--pattern=n{counter}"_s, u"--counter-start=30"_s, u"--counter-step=-10"_s,
+                  u"--counter-per-folder"_s, u"--save-preset=counter.json"_s, u"a.txt"_s,
+                  u"sub/c.txt"_s}),
+             0);
+    QCOMPARE(run({u"-x"_s, u"--preset=counter.json"_s, u"a.txt"_s, u"sub/c.txt"_s, u"b.txt"_s,
+                  u"sub/deep/d.txt"_s, u"a-b 12.txt"_s}),
+             0);
+    for (const QString &path :
+         {u"n030.txt"_s, u"sub/n030.txt"_s, u"n020.txt"_s, u"sub/deep/n030.txt"_s, u"n010.txt"_s})
+        QVERIFY2(QFile::exists(m_dir->filePath(path)), qPrintable(path));
 }
 
 // A batch that finds nothing to do keeps the previous log: the undo still brings the

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <limits>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -55,10 +56,14 @@ private slots:
     void importedNamesAndList();
     void previewNumbersByPosition_data();
     void previewNumbersByPosition();
+    void restartsInEachFolder_data();
+    void restartsInEachFolder();
     void previewOfEmptyListReports();
     void invalidRegexChangesNothing();
     void longListAsOneByOne_data();
     void longListAsOneByOne();
+    void perFolderCounterAlikeInParts_data();
+    void perFolderCounterAlikeInParts();
     void cleanup();
 };
 
@@ -71,26 +76,34 @@ void TestNameBuilder::initTestCase()
 
 void TestNameBuilder::formatCounter_data()
 {
-    QTest::addColumn<qint64>("start");
-    QTest::addColumn<qint64>("index");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("position");
     QTest::addColumn<int>("digits");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("first") << qint64(1) << qint64(0) << 3 << u"001"_s;
-    QTest::newRow("second") << qint64(1) << qint64(1) << 3 << u"002"_s;
-    QTest::newRow("negative") << qint64(-5) << qint64(0) << 3 << u"-005"_s;
-    QTest::newRow("negative-to-zero") << qint64(-1) << qint64(1) << 2 << u"00"_s;
-    QTest::newRow("wider-than-digits") << qint64(1000) << qint64(0) << 3 << u"1000"_s;
-    QTest::newRow("no-32-bit-wrap") << qint64(2147483647) << qint64(1) << 3 << u"2147483648"_s;
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    QTest::newRow("first") << 1 << 1 << 0 << 3 << u"001"_s;
+    QTest::newRow("second") << 1 << 1 << 1 << 3 << u"002"_s;
+    QTest::newRow("negative") << -5 << 1 << 0 << 3 << u"-005"_s;
+    QTest::newRow("negative-to-zero") << -1 << 1 << 1 << 2 << u"00"_s;
+    QTest::newRow("wider-than-digits") << 1000 << 1 << 0 << 3 << u"1000"_s;
+    QTest::newRow("no-32-bit-wrap") << most << 1 << 1 << 3 << u"2147483648"_s;
+    QTest::newRow("step-ten") << 10 << 10 << 2 << 3 << u"030"_s;
+    QTest::newRow("down-past-zero") << 3 << -1 << 4 << 3 << u"-001"_s;
+    QTest::newRow("largest-of-all") << most << most << most << 3 << u"4611686016279904256"_s;
+    QTest::newRow("smallest-of-all") << least << least << most << 3 << u"-4611686018427387904"_s;
 }
 
 void TestNameBuilder::formatCounter()
 {
-    QFETCH(qint64, start);
-    QFETCH(qint64, index);
+    QFETCH(int, start);
+    QFETCH(int, step);
+    QFETCH(int, position);
     QFETCH(int, digits);
     QFETCH(QString, expected);
-    QCOMPARE(::formatCounter(start, index, digits), expected);
+    QCOMPARE(::formatCounter(start, step, position, digits), expected);
 }
 
 void TestNameBuilder::buildsNames_data()
@@ -305,31 +318,92 @@ void TestNameBuilder::previewNumbersByPosition_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("digits");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("expected"); // one name per file: a.txt, b.txt, ...
 
-    QTest::newRow("initial") << u"1"_s << u"3"_s << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
+    QTest::newRow("initial") << u"1"_s << u"3"_s << u"1"_s
+                             << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
     QTest::newRow("digits-above-10")
-        << u"1"_s << u"12"_s << QStringList{u"0000000001_a.txt"_s, u"0000000002_b.txt"_s};
-    QTest::newRow("digits-zero") << u"9"_s << u"0"_s << QStringList{u"9_a.txt"_s, u"10_b.txt"_s};
+        << u"1"_s << u"12"_s << u"1"_s << QStringList{u"0000000001_a.txt"_s, u"0000000002_b.txt"_s};
+    QTest::newRow("digits-zero") << u"9"_s << u"0"_s << u"1"_s
+                                 << QStringList{u"9_a.txt"_s, u"10_b.txt"_s};
     QTest::newRow("digits-not-a-number")
-        << u"1"_s << u"x"_s << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
+        << u"1"_s << u"x"_s << u"1"_s << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
     QTest::newRow("negative-start")
-        << u"-1"_s << u"2"_s << QStringList{u"-01_a.txt"_s, u"00_b.txt"_s};
+        << u"-1"_s << u"2"_s << u"1"_s << QStringList{u"-01_a.txt"_s, u"00_b.txt"_s};
     QTest::newRow("start-not-a-number")
-        << u"abc"_s << u"1"_s << QStringList{u"1_a.txt"_s, u"2_b.txt"_s};
+        << u"abc"_s << u"1"_s << u"1"_s << QStringList{u"1_a.txt"_s, u"2_b.txt"_s};
+    QTest::newRow("step-ten") << u"10"_s << u"3"_s << u"10"_s
+                              << QStringList{u"010_a.txt"_s, u"020_b.txt"_s, u"030_c.txt"_s};
+    QTest::newRow("count-down-past-zero")
+        << u"3"_s << u"1"_s << u"-1"_s
+        << QStringList{u"3_a.txt"_s, u"2_b.txt"_s, u"1_c.txt"_s, u"0_d.txt"_s, u"-1_e.txt"_s};
+    QTest::newRow("negative-step-below-zero-padded")
+        << u"0"_s << u"3"_s << u"-25"_s
+        << QStringList{u"000_a.txt"_s, u"-025_b.txt"_s, u"-050_c.txt"_s};
+    QTest::newRow("step-zero-counts-by-one")
+        << u"1"_s << u"3"_s << u"0"_s << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
+    QTest::newRow("step-not-a-number-counts-by-one")
+        << u"1"_s << u"3"_s << u"two"_s << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
+    QTest::newRow("step-empty-counts-by-one")
+        << u"1"_s << u"3"_s << QString() << QStringList{u"001_a.txt"_s, u"002_b.txt"_s};
+    QTest::newRow("step-hexadecimal-and-blanks")
+        << u"1"_s << u"2"_s << u" 0x10"_s << QStringList{u"01_a.txt"_s, u"17_b.txt"_s};
+    QTest::newRow("largest-start-and-step")
+        << u"2147483647"_s << u"1"_s << u"2147483647"_s
+        << QStringList{u"2147483647_a.txt"_s, u"4294967294_b.txt"_s};
 }
 
 void TestNameBuilder::previewNumbersByPosition()
 {
     QFETCH(QString, start);
     QFETCH(QString, digits);
+    QFETCH(QString, step);
     QFETCH(QStringList, expected);
 
-    RenameItems list = items({u"/d/a.txt"_s, u"/d/b.txt"_s});
+    QStringList paths;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        paths.append(u"/d/%1.txt"_s.arg(QChar(char16_t(u'a' + i))));
+    RenameItems list = items(paths);
     RenameOptions options;
     options.pattern = u"{counter}_{name}"_s;
     options.counterStart = start;
     options.digits = digits;
+    options.counterStep = step;
+    RecordingMessages messages;
+    QVERIFY(previewNames(list, options, {}, messages));
+    QCOMPARE(newNames(list), expected);
+}
+
+void TestNameBuilder::restartsInEachFolder_data()
+{
+    QTest::addColumn<bool>("perFolder");
+    QTest::addColumn<QStringList>("expected");
+
+    // Folders interleaved in the list; a subfolder is a folder of its own; "/p" reached
+    // through a text of its own is still "/p".
+    QTest::newRow("one-counter") << false << QStringList{u"10_a"_s, u"15_b"_s, u"20_c"_s, u"25_d"_s,
+                                                         u"30_e"_s, u"35_f"_s, u"40_g"_s};
+    QTest::newRow("restart-per-folder")
+        << true
+        << QStringList{u"10_a"_s, u"10_b"_s, u"15_c"_s, u"10_d"_s, u"15_e"_s, u"20_f"_s, u"25_g"_s};
+}
+
+void TestNameBuilder::restartsInEachFolder()
+{
+    QFETCH(bool, perFolder);
+    QFETCH(QStringList, expected);
+
+    RenameItems list =
+        items({u"/p/a"_s, u"/q/b"_s, u"/p/c"_s, u"/p/sub/d"_s, u"/q/e"_s, u"/p/f"_s, u"/p/g"_s});
+    // The last two share the folder text of the row before, as a folder's listing does.
+    setItemPlace(list[6], list[5].folder, u"g"_s);
+    RenameOptions options;
+    options.pattern = u"{counter}_{name}"_s;
+    options.counterStart = u"10"_s;
+    options.counterStep = u"5"_s;
+    options.digits = u"2"_s;
+    options.counterPerFolder = perFolder;
     RecordingMessages messages;
     QVERIFY(previewNames(list, options, {}, messages));
     QCOMPARE(newNames(list), expected);
@@ -405,6 +479,35 @@ void TestNameBuilder::longListAsOneByOne()
     for (int i = 0; i < list.size(); ++i)
         QCOMPARE(list.at(i).newName, builder.build(list.at(i), i));
     QCOMPARE(list.at(20000).newName, u"20001_N140000_N140000.jpg"_s);
+}
+
+void TestNameBuilder::perFolderCounterAlikeInParts_data()
+{
+    longListAsOneByOne_data();
+}
+
+// Three folders take turns through a long list named in parts: each file's number is
+// its place within its folder, whichever part names it.
+void TestNameBuilder::perFolderCounterAlikeInParts()
+{
+    QFETCH(int, parts);
+    setParallelPartsForTests(parts, 16);
+    const QStringList folders{u"/a/"_s, u"/b/"_s, u"/c/"_s};
+    RenameItems list;
+    for (int i = 0; i < 20001; ++i) {
+        RenameItem each;
+        setItemPlace(each, folders.at(i % 3), u"f%1"_s.arg(i));
+        list.append(each);
+    }
+    RenameOptions options;
+    options.pattern = u"{counter}"_s;
+    options.counterStart = u"100000"_s;
+    options.counterStep = u"-7"_s;
+    options.counterPerFolder = true;
+    RecordingMessages messages;
+    QVERIFY(previewNames(list, options, {}, messages));
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(list.at(i).newName, QString::number(100000 - 7 * (i / 3)));
 }
 
 QTEST_GUILESS_MAIN(TestNameBuilder)

@@ -19,7 +19,7 @@ class TestPresets : public QObject
 
 private slots:
     void freshStartBytes();
-    void olderPresetTakesEveryFile();
+    void presetFromBeforeNewKeysLoadsDefaults();
     void roundTrips_data();
     void roundTrips();
     void readsValues_data();
@@ -45,44 +45,52 @@ void TestPresets::freshStartBytes()
         "\"padNumbers\":\"0\",\r\n\"includeSubfolders\":false,\r\n\"batchMode\":0,\r\n"
         "\"destination\":\"\",\r\n\"touchModifiedNow\":false,\r\n"
         "\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n\"ignoreMaskCase\":false,\r\n"
-        "\"leaveOutHidden\":false,\r\n\"maxDepth\":\"\"\r\n}\r\n";
+        "\"leaveOutHidden\":false,\r\n\"maxDepth\":\"\",\r\n"
+        "\"counterStep\":\"1\",\r\n\"counterPerFolder\":false\r\n}\r\n";
     QCOMPARE(presetFileBytes(RenameOptions()), expected);
 }
 
-void TestPresets::olderPresetTakesEveryFile()
+// A preset saved before the options of which files a folder gives, and before the
+// counter had a step and a per-folder restart: it loads with every file taken and one
+// counter counting by one, whatever the options were, and saved again it is the same
+// bytes with the new keys added at the end.
+void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
 {
-    // A preset saved before the options of which files a folder gives: they go back to
-    // taking every file, whatever was set, and the keys it has are written back as read.
-    const QByteArray older =
+    const QByteArray before =
         "\xEF\xBB\xBF{\r\n"
-        "\"find\":\"a\\\"b\",\r\n\"replace\":\"\",\r\n\"regex\":true,\r\n\"pattern\":\"{name}\","
-        "\r\n"
-        "\"counterStart\":\"1\",\r\n\"digits\":\"3\",\r\n\"case\":0,\r\n\"changeExt\":false,\r\n"
-        "\"newExt\":\"\",\r\n\"conflict\":2,\r\n\"insertText\":\"\",\r\n\"insertPos\":\"1\",\r\n"
-        "\"removeFirst\":\"0\",\r\n\"removeLast\":\"0\",\r\n\"removeFromPos\":\"0\",\r\n"
-        "\"removeTillPos\":\"0\",\r\n\"charactersToRemove\":\"\",\r\n"
-        "\"collapseDoubleSpaces\":false,\r\n\"cropBefore\":\"\",\r\n\"cropAfter\":\"\",\r\n"
-        "\"padNumbers\":\"0\",\r\n\"includeSubfolders\":true,\r\n\"batchMode\":0,\r\n"
-        "\"destination\":\"\",\r\n\"touchModifiedNow\":false";
+        "\"find\":\"(\\\\d+)\\\"x\",\r\n\"replace\":\"\\\\1 \",\r\n\"regex\":true,\r\n"
+        "\"pattern\":\"{counter} {name}\",\r\n\"counterStart\":\"-5\",\r\n"
+        "\"digits\":\"x\",\r\n\"case\":3,\r\n\"changeExt\":true,\r\n\"newExt\":\"jpg\",\r\n"
+        "\"conflict\":0,\r\n\"insertText\":\"\xE6\x97\xA5\",\r\n\"insertPos\":\"4\",\r\n"
+        "\"removeFirst\":\"1\",\r\n\"removeLast\":\"2\",\r\n\"removeFromPos\":\" 3 \",\r\n"
+        "\"removeTillPos\":\"9\",\r\n\"charactersToRemove\":\"_\",\r\n"
+        "\"collapseDoubleSpaces\":true,\r\n\"cropBefore\":\"a\",\r\n\"cropAfter\":\"b\",\r\n"
+        "\"padNumbers\":\"3\",\r\n\"includeSubfolders\":true,\r\n\"batchMode\":2,\r\n"
+        "\"destination\":\"C:\\\\Photos\",\r\n\"touchModifiedNow\":true\r\n}\r\n";
     RenameOptions current;
     current.includeMasks = u"*.jpg"_s;
     current.excludeMasks = u"*.tmp"_s;
     current.ignoreMaskCase = true;
     current.leaveOutHidden = true;
     current.maxDepth = u"2"_s;
-    const RenameOptions loaded =
-        optionsFromPreset(decodeUtf8Strictly(older + "\r\n}\r\n"), current);
+    current.counterStep = u"-10"_s;
+    current.counterPerFolder = true;
+    const RenameOptions loaded = optionsFromPreset(decodeUtf8Strictly(before), current);
     QCOMPARE(loaded.includeMasks, QString());
     QCOMPARE(loaded.excludeMasks, QString());
     QVERIFY(!loaded.ignoreMaskCase);
     QVERIFY(!loaded.leaveOutHidden);
     QCOMPARE(loaded.maxDepth, QString());
-    QCOMPARE(loaded.find, u"a\"b"_s);
+    QCOMPARE(loaded.counterStep, u"1"_s);
+    QVERIFY(!loaded.counterPerFolder);
+    QCOMPARE(loaded.find, u"(\\d+)\"x"_s);
     QVERIFY(loaded.includeSubfolders);
-    QCOMPARE(presetFileBytes(loaded),
-             older + ",\r\n\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n"
-                     "\"ignoreMaskCase\":false,\r\n\"leaveOutHidden\":false,\r\n"
-                     "\"maxDepth\":\"\"\r\n}\r\n");
+    QByteArray expected = before;
+    expected.insert(expected.size() - 5,
+                    ",\r\n\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n"
+                    "\"ignoreMaskCase\":false,\r\n\"leaveOutHidden\":false,\r\n"
+                    "\"maxDepth\":\"\",\r\n\"counterStep\":\"1\",\r\n\"counterPerFolder\":false");
+    QCOMPARE(presetFileBytes(loaded), expected);
 }
 
 void TestPresets::roundTrips_data()
@@ -121,6 +129,8 @@ void TestPresets::roundTrips_data()
         o.ignoreMaskCase = true;
         o.leaveOutHidden = true;
         o.maxDepth = u"0"_s;
+        o.counterStep = u"-10"_s;
+        o.counterPerFolder = true;
     });
     QTest::newRow("empty-texts") << OptionsEdit([](RenameOptions &o) {
         o.pattern.clear();

@@ -279,6 +279,7 @@ private slots:
     void planShownInTheList();
     void previewFollowsChanges();
     void orderChangesTheCounter();
+    void counterStepAndFoldersAlikeEverywhere();
     void remembersItsPlace();
     void longBatchShowsProgressAndStops();
     void pathsGivenAtStart_data();
@@ -895,6 +896,8 @@ void TestMainWindow::presetsRoundTripThroughControls()
     options.batchMode = BatchMode::CopyToFolder;
     options.destination = u"/tmp/out/"_s;
     options.touchModifiedNow = true;
+    options.counterStep = u"-5"_s;
+    options.counterPerFolder = true;
     m_form->showOptions(options);
     QCOMPARE(m_form->readOptions(), options);
     // Set as a preset sets it, the operation list leaves the destination alone.
@@ -1693,6 +1696,43 @@ void TestMainWindow::orderChangesTheCounter()
     QVERIFY(!model->canDropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {}));
 }
 
+// The counter's step and its restart in each folder, set in the options dialog, give
+// the same numbers in the live preview, after Preview and on disk after the batch.
+void TestMainWindow::counterStepAndFoldersAlikeEverywhere()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    // One drop at a time: the folders' rows take turns.
+    for (const QString &file : {u"p/a.txt"_s, u"q/b.txt"_s, u"p/c.txt"_s})
+        drop({m_dir->file(file)});
+    QCOMPARE((QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}),
+             (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+    child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
+    QTRY_COMPARE(cell(2, 1), u"003_c.txt"_s);
+
+    auto *start = m_settings->findChild<QLineEdit *>(u"counterStartEdit"_s);
+    auto *step = m_settings->findChild<QLineEdit *>(u"counterStepEdit"_s);
+    auto *perFolder = m_settings->findChild<QCheckBox *>(u"counterPerFolderCheck"_s);
+    QVERIFY(step && perFolder);
+    start->selectAll();
+    QTest::keyClicks(start, u"5"_s);
+    step->selectAll();
+    QTest::keyClicks(step, u"x-2-"_s); // a minus only at the start
+    QCOMPARE(step->text(), u"-2"_s);
+    QTRY_COMPARE(cell(2, 1), u"001_c.txt"_s);
+    perFolder->setChecked(true);
+    const QStringList expected{u"005_a.txt"_s, u"005_b.txt"_s, u"003_c.txt"_s};
+    QTRY_COMPARE((QStringList{cell(0, 1), cell(1, 1), cell(2, 1)}), expected);
+
+    child<QToolButton>("previewToolButton")->click();
+    QCOMPARE((QStringList{cell(0, 1), cell(1, 1), cell(2, 1)}), expected);
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_COMPARE(m_messages->texts().size(), 2);
+    QCOMPARE(m_messages->texts().back(), batchCompletedText());
+    for (const QString &path : {u"p/005_a.txt"_s, u"q/005_b.txt"_s, u"p/003_c.txt"_s})
+        QVERIFY2(QFile::exists(m_dir->filePath(path)), qPrintable(path));
+}
+
 // The window opens where it was closed, and on a screen even when that place is gone.
 void TestMainWindow::remembersItsPlace()
 {
@@ -2238,6 +2278,12 @@ void TestMainWindow::numberFieldsStep_data()
     QTest::newRow("digits-stop-at-1") << u"digitsEdit"_s << u"1"_s << int(Qt::Key_Down) << u"1"_s;
     QTest::newRow("empty-digits-count-as-3")
         << u"digitsEdit"_s << QString() << int(Qt::Key_Up) << u"4"_s;
+    QTest::newRow("counter-step-up-over-0")
+        << u"counterStepEdit"_s << u"-1"_s << int(Qt::Key_Up) << u"1"_s;
+    QTest::newRow("counter-step-down-over-0")
+        << u"counterStepEdit"_s << u"1"_s << int(Qt::Key_Down) << u"-1"_s;
+    QTest::newRow("counter-step-0-counts-as-1")
+        << u"counterStepEdit"_s << u"0"_s << int(Qt::Key_Up) << u"2"_s;
 }
 
 void TestMainWindow::numberFieldsStep()
@@ -2669,12 +2715,12 @@ void TestMainWindow::tabOrder()
     m_settings->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
     // The depth field waits for Include subfolders, off here.
-    const QStringList dialog{u"counterStartEdit"_s,      u"digitsEdit"_s,
-                             u"conflictCombo"_s,         u"regexCheck"_s,
-                             u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,
-                             u"includeMasksEdit"_s,      u"excludeMasksEdit"_s,
-                             u"ignoreMaskCaseCheck"_s,   u"leaveOutHiddenCheck"_s,
-                             u"closeButton"_s,           u"counterStartEdit"_s};
+    const QStringList dialog{
+        u"counterStartEdit"_s,      u"digitsEdit"_s,          u"counterStepEdit"_s,
+        u"counterPerFolderCheck"_s, u"conflictCombo"_s,       u"regexCheck"_s,
+        u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,     u"includeMasksEdit"_s,
+        u"excludeMasksEdit"_s,      u"ignoreMaskCaseCheck"_s, u"leaveOutHiddenCheck"_s,
+        u"closeButton"_s,           u"counterStartEdit"_s};
     QCOMPARE(tabThrough(m_settings->findChild<QWidget *>(u"counterStartEdit"_s), dialog.size()),
              dialog);
     m_settings->hide();
