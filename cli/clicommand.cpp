@@ -190,29 +190,29 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
                                        u"Print each file's full path, a tab and its new name."_s);
     const QCommandLineOption planOption(
         u"plan"_s,
-        u"Print what the batch would do with each file: its path, a tab, the path it will\n"
-        "have, a tab and one word: rename, unchanged, numbered, skip, overwrite,\n"
-        "duplicate, folder, invalid, missing, no-preview or hidden-characters (renamed;\n"
-        "the new name holds characters that show as nothing or reorder the text). Exit\n"
+        u"Print what the batch would do with each file: its path, a tab, the path it will "
+        "have, a tab and one word: rename, unchanged, numbered, skip, overwrite, "
+        "duplicate, folder, invalid, missing, no-preview or hidden-characters (renamed; "
+        "the new name holds characters that show as nothing or reorder the text). Exit "
         "status 1 when a file keeps the batch from starting."_s);
     const QCommandLineOption executeOption(
         {u"x"_s, u"execute"_s}, u"Carry out the new names (without it, only show them)."_s);
     const QCommandLineOption undoOption(
         u"undo"_s,
-        u"Undo the newest batch not undone yet, or the batch whose id is given\n"
-        "(tessaly-cli --undo ID), then end. With --plan, print what the undo would do\n"
-        "with each file: its path now, a tab, the path it gets back, a tab and one word:\n"
-        "restore, undone, gone, changed or occupied; nothing changes. Exit status 1 when\n"
+        u"Undo the newest batch not undone yet, or the batch whose id is given "
+        "(tessaly-cli --undo ID), then end. With --plan, print what the undo would do "
+        "with each file: its path now, a tab, the path it gets back, a tab and one word: "
+        "restore, undone, gone, changed or occupied; nothing changes. Exit status 1 when "
         "a file could not be restored."_s);
     const QCommandLineOption redoOption(
         u"redo"_s, u"Carry out an undone batch again (planned as any batch), then end."_s, u"ID"_s);
     const QCommandLineOption historyOption(
         u"history"_s,
-        u"Print the batches on record, newest first: id, time, operation, files, state\n"
+        u"Print the batches on record, newest first: id, time, operation, files, state "
         "and first folder, separated by tabs."_s);
     const QCommandLineOption skipBlockedOption(
         u"skip-blocked"_s,
-        u"Leave out the files that keep the batch from starting (an invalid or duplicate\n"
+        u"Leave out the files that keep the batch from starting (an invalid or duplicate "
         "name, a folder in the way) and carry out the rest."_s);
     const QCommandLineOption presetOption(
         u"preset"_s, u"Start from the options of a preset file; other options change them."_s,
@@ -221,13 +221,12 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         u"save-preset"_s, u"Save the options in effect to a preset file, then go on."_s, u"FILE"_s);
     const QCommandLineOption nullOption(
         {u"z"_s, u"null"_s},
-        u"End every field of the names, --tsv, --plan and --history with a NUL byte\n"
+        u"End every field of the names, --tsv, --plan and --history with a NUL byte "
         "instead of a tab or a line end, with names as their very bytes (for xargs -0)."_s);
     const QCommandLineOption jsonOption(
-        u"json"_s,
-        u"Write JSON Lines: one object per file (source, target, status, error) or per\n"
-        "batch of --history, then one summary object (counts, exit, batch). A name that\n"
-        "is not UTF-8 is also given as source_bytes/target_bytes, base64."_s);
+        u"json"_s, u"Write JSON Lines: one object per file (source, target, status, error) or per "
+                   "batch of --history, then one summary object (counts, exit, batch). A name that "
+                   "is not UTF-8 is also given as source_bytes/target_bytes, base64."_s);
     const QCommandLineOption nameListOption(
         u"name-list"_s, u"Take the names for {list} from a text or CSV file."_s, u"FILE"_s);
     for (const auto &[field, option] : optionSwitches)
