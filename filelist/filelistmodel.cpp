@@ -609,7 +609,7 @@ QString FileListModel::columnHeader(int column)
     case CreatedColumn:
         return translateText(u"Created"_s);
     case TakenColumn:
-        return translateText(u"Taken"_s);
+        return translateText(u"Date Taken"_s);
     }
     return QString();
 }

@@ -258,6 +258,31 @@ QList<qsizetype> sortOrder(const RenameItems &items, SortKey key, bool reverse)
     }
 
     const int parts = values.parts;
+    if (parts == 1) {
+        // One number per item, and the position as the last word: a plain sort of pairs
+        // lying side by side gives the stable order, far faster than a stable sort of
+        // positions that look their values up all over memory.
+        struct Pair
+        {
+            qint64 value;
+            qsizetype position;
+        };
+        std::vector<Pair> pairs(static_cast<size_t>(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            const qint64 value = values.values[size_t(i)];
+            // ~value turns the order round without overflow; Missing goes last either way.
+            pairs[size_t(i)] = {value == Missing ? std::numeric_limits<qint64>::max()
+                                : reverse        ? ~value
+                                                 : value,
+                                i};
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+            return a.value != b.value ? a.value < b.value : a.position < b.position;
+        });
+        for (qsizetype k = 0; k < count; ++k)
+            order[k] = pairs[size_t(k)].position;
+        return order;
+    }
     const qint64 *data = values.values.data();
     const auto before = [&](qsizetype a, qsizetype b) {
         const qint64 *valuesA = data + a * parts;

@@ -278,6 +278,7 @@ private slots:
     void planShownInTheList();
     void previewFollowsChanges();
     void orderChangesTheCounter();
+    void sortMenuAndColumns();
     void remembersItsPlace();
     void longBatchShowsProgressAndStops();
     void pathsGivenAtStart_data();
@@ -1639,6 +1640,58 @@ void TestMainWindow::orderChangesTheCounter()
     FileListModel other;
     dragged.reset(other.mimeData({}));
     QVERIFY(!model->canDropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {}));
+}
+
+// Sort by (the same items in the View menu and the list's menu) orders the list and
+// {counter} follows; Reverse Order turns it round; a header click shows in the menu. An
+// optional column shows when checked, and again at the next start.
+void TestMainWindow::sortMenuAndColumns()
+{
+    drop({m_dir->file(u"b.txt"_s, "bb", QDateTime(QDate(2020, 1, 1), QTime(9, 0))),
+          m_dir->file(u"c.txt"_s, "c", QDateTime(QDate(2024, 1, 1), QTime(9, 0))),
+          m_dir->file(u"a.txt"_s, "aaa", QDateTime(QDate(2022, 1, 1), QTime(9, 0)))});
+    child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
+    QTRY_COMPARE(cell(0, 1), u"001_a.txt"_s);
+    const auto names = [&] { return QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}; };
+
+    QMenu *listSort = child<QMenu>("listSortMenu");
+    QVERIFY(child<QMenu>("fileListMenu")->actions().contains(listSort->menuAction()));
+    QVERIFY(child<QMenu>("viewMenu")->actions().contains(child<QMenu>("sortMenu")->menuAction()));
+    QAction *byModified = child<QAction>("sortByModifiedAction");
+    QAction *reverse = child<QAction>("sortReverseAction");
+    QVERIFY(listSort->actions().contains(byModified) && listSort->actions().contains(reverse));
+    byModified->trigger();
+    QCOMPARE(names(), (QStringList{u"b.txt"_s, u"a.txt"_s, u"c.txt"_s}));
+    QTRY_COMPARE(cell(0, 1), u"001_b.txt"_s);
+    QVERIFY(byModified->isChecked());
+    reverse->trigger();
+    QCOMPARE(names(), (QStringList{u"c.txt"_s, u"a.txt"_s, u"b.txt"_s}));
+    QTRY_COMPARE(cell(0, 1), u"001_c.txt"_s);
+
+    QHeaderView *header = list()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(FileListModel::SizeColumn) + 5, 5));
+    QCOMPARE(names(), (QStringList{u"c.txt"_s, u"b.txt"_s, u"a.txt"_s}));
+    QVERIFY(child<QAction>("sortBySizeAction")->isChecked());
+    QVERIFY(!reverse->isChecked());
+    // A key without a column leaves no arrow; a row moved by hand takes its mark away.
+    child<QAction>("sortByExtAction")->trigger();
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    selectRows({2});
+    child<QAction>("moveUpAction")->trigger();
+    QVERIFY(!child<QAction>("sortByExtAction")->isChecked());
+
+    QVERIFY(list()->isColumnHidden(FileListModel::ModifiedColumn));
+    child<QAction>("modifiedColumnAction")->trigger();
+    QVERIFY(!list()->isColumnHidden(FileListModel::ModifiedColumn));
+    QCOMPARE(cell(names().indexOf(u"a.txt"_s), FileListModel::ModifiedColumn),
+             FileListModel::formatMoment(QDate(2022, 1, 1), QTime(9, 0)));
+    waitUntilIdle(); // a window at work closes only when it ends
+    m_form->close();
+    m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
+    QVERIFY(child<QAction>("modifiedColumnAction")->isChecked());
+    QVERIFY(!list()->isColumnHidden(FileListModel::ModifiedColumn));
+    QVERIFY(list()->isColumnHidden(FileListModel::TakenColumn));
 }
 
 // The window opens where it was closed, and on a screen even when that place is gone.
