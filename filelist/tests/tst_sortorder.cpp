@@ -1,4 +1,5 @@
 #include "engine/parallel.h"
+#include "filelist/filelistmodel.h"
 #include "filelist/sortorder.h"
 #include "metadata/metadatareaders.h"
 #include "metadata/samplefiles.h"
@@ -86,6 +87,7 @@ private slots:
     void byStoredFacts();
     void byTags_data();
     void byTags();
+    void listColumns();
 
 private:
     TestDir m_dir;
@@ -210,6 +212,32 @@ void TestSortOrder::byTags()
     for (const QString &name : names)
         items.append(makeRenameItem(path + u'/' + name)); // facts not read yet
     QCOMPARE(sortedBy(items, keys, true), expected);
+}
+
+// The list's optional columns and its sort by a column's key: the camera's clock as the
+// photo states it, empty where there is none.
+void TestSortOrder::listColumns()
+{
+    FileListModel model;
+    const QString photos = m_dir.filePath(u"photos"_s);
+    QCOMPARE(model.addFolderFiles(photos, false), 6);
+    model.sort(FileListModel::OriginalNameColumn); // a.jpg and f.jpg tie in taken time
+    model.sort(FileListModel::TakenColumn, Qt::DescendingOrder);
+    const auto cell = [&](const QString &name, int column) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.items().at(row).fileName == name)
+                return model.index(row, column).data().toString();
+        }
+        return u"not listed"_s;
+    };
+    QCOMPARE(model.items().front().fileName, u"a.jpg"_s);
+    QCOMPARE(model.items().back().fileName, u"d.txt"_s);
+    QCOMPARE(cell(u"e.jpg"_s, FileListModel::TakenColumn),
+             FileListModel::formatMoment(QDate(2021, 5, 1), QTime(11, 0)));
+    QCOMPARE(cell(u"c.jpg"_s, FileListModel::TakenColumn), QString());
+    QCOMPARE(cell(u"d.txt"_s, FileListModel::ModifiedColumn),
+             FileListModel::formatMoment(QDate(2018, 6, 1), QTime(12, 0)));
+    QCOMPARE(FileListModel::keyOfColumn(FileListModel::NewNameColumn), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestSortOrder)
