@@ -231,11 +231,12 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         "is not UTF-8 is also given as source_bytes/target_bytes, base64."_s);
     const QCommandLineOption nameListOption(
         u"name-list"_s, u"Take the names for {list} from a text or CSV file."_s, u"FILE"_s);
+    // One paragraph each: the help wraps it to the column it is shown in.
     const QCommandLineOption sortOption(
         u"sort"_s,
-        u"List the files in this order before they are numbered: name, ext, size,\n"
-        "modified, created, taken (date taken of photos; files without it last, by\n"
-        "modified), track (album, disc, track number) or folder (then name). Files alike\n"
+        u"List the files in this order before they are numbered: name, ext, size, "
+        "modified, created, taken (date taken of photos; files without it last, by "
+        "modified), track (album, disc, track number) or folder (then name). Files alike "
         "keep the order they were given in. Without it, the order given."_s,
         u"KEY"_s);
     const QCommandLineOption reverseOption(
