@@ -9,9 +9,11 @@
 #include "bench/filelistbench.h"
 #include "bench/silentmessages.h"
 #include "engine/namebuilder.h"
+#include "engine/parallel.h"
 #include "engine/usermessages.h"
 #include "filelist/fileitems.h"
 #include "filelist/naturalorder.h"
+#include "filelist/sortorder.h"
 #include "metadata/metadatareaders.h"
 #include "metadata/samplefiles.h"
 
@@ -589,6 +591,88 @@ void sortFigures(QTextStream &out, int rounds)
     }
 }
 
+// Sorting by key: 1,000,000 rows by modification time, the times already read, and
+// 10,000 camera photos by the date taken, the reading of their tags included.
+void sortKeyFigures(QTextStream &out, int rounds)
+{
+    std::mt19937 random(5);
+    RenameItems listed = cameraNames(1000000, false);
+    const qint64 year2020 = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    for (RenameItem &item : listed) {
+        const FileTime when = fileTimeFromUnixMs(year2020 + qint64(random() % 157680000) * 1000);
+        setItemFacts(item, FileFacts{1000, when, when});
+    }
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        RenameItems items = listed;
+        items.detach();
+        QElapsedTimer timer;
+        timer.start();
+        sortItems(items, SortKey::Modified);
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    out << "(k) 1000000 rows by modified (times read): " << QString::number(best * 1000, 'f', 1)
+        << " ms, best of " << rounds << "\n";
+    out.flush();
+
+    // One camera's photo, copied with its taken time changed in place (same length), so
+    // that writing 10,000 of them takes no Exiv2 run each.
+    installMetadataReader();
+    QTemporaryDir dir;
+    const QString photos = dir.filePath(u"photos"_s);
+    QDir().mkpath(photos);
+    const QString model = dir.filePath(u"model.jpg"_s);
+    const QString placeholder = u"2000:01:01 00:00:00"_s;
+    const SampleTags camera{
+        {u"Exif.Image.Make"_s, u"Canon"_s},
+        {u"Exif.Image.Model"_s, u"Canon EOS R6"_s},
+        {u"Exif.Photo.ExposureTime"_s, u"1/250"_s},
+        {u"Exif.Photo.FNumber"_s, u"28/10"_s},
+        {u"Exif.Photo.ISOSpeedRatings"_s, u"400"_s},
+        {u"Exif.Photo.DateTimeOriginal"_s, placeholder},
+        {u"Exif.Photo.OffsetTimeOriginal"_s, u"+02:00"_s},
+        {u"Exif.Photo.FocalLength"_s, u"105/1"_s},
+        {u"Exif.Photo.LensModel"_s, u"RF24-105mm F4 L IS USM"_s},
+        {u"Xmp.xmp.Rating"_s, u"3"_s},
+    };
+    if (!writeSampleJpeg(model, QSize(1600, 1200), camera, true)) {
+        out << "(k) could not write the sample photos\n";
+        return;
+    }
+    QFile modelFile(model);
+    modelFile.open(QIODevice::ReadOnly);
+    const QByteArray modelBytes = modelFile.readAll();
+    const qsizetype at = modelBytes.indexOf(placeholder.toLatin1());
+    RenameItems photoItems;
+    for (int i = 0; i < 10000; ++i) {
+        const QString path = photos + u"/IMG_%1.JPG"_s.arg(i + 1, 5, 10, QLatin1Char('0'));
+        QByteArray bytes = modelBytes;
+        const QDateTime taken =
+            QDateTime(QDate(2025, 7, 14), QTime(9, 0)).addSecs(qint64(random() % 864000));
+        bytes.replace(at, placeholder.size(), taken.toString(u"yyyy:MM:dd HH:mm:ss"_s).toLatin1());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        photoItems.append(makeRenameItem(path));
+    }
+    const int photoRounds = std::min(rounds, 3);
+    best = 1e9;
+    for (int round = 0; round < photoRounds; ++round) {
+        clearMetadataCache();
+        RenameItems items = photoItems;
+        items.detach();
+        QElapsedTimer timer;
+        timer.start();
+        sortItems(items, SortKey::Taken);
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    out << "(k) 10000 camera photos (" << modelBytes.size() / 1024
+        << " KB each) by date taken, tags read: " << QString::number(best, 'f', 3) << " s, "
+        << parallelParts() << " threads, best of " << photoRounds << "\n";
+    out.flush();
+}
+
 struct Scenario
 {
     const char *name;
@@ -600,12 +684,13 @@ struct Scenario
 int main(int argc, char *argv[])
 {
     // tessaly-bench [ITEMS] [SCENARIOS]: SCENARIOS picks some by letter, such as "ad";
-    // "s" sorts 100,000 and 1,000,000 names in natural order; "n" times the plan of
+    // "s" sorts 100,000 and 1,000,000 names in natural order; "k" sorts by modified time
+    // and by date taken; "n" times the plan of
     // ITEMS plain renames, swaps and files numbered into one name;
     // "g" adds ITEMS files of a folder through the main window, then gives the window's
     // figures for 10,000 to 1,000,000 files ("w": one such line for ITEMS files).
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"abcdefghnsy"_s;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"abcdefghknsy"_s;
     const int rounds = 5;
     const QList<Scenario> scenarios{
         {"(a) {name}", [](RenameOptions &) {}},
@@ -692,5 +777,7 @@ int main(int argc, char *argv[])
         metadataKeywords(out, rounds);
     if (only.contains(u's'))
         sortFigures(out, rounds);
+    if (only.contains(u'k'))
+        sortKeyFigures(out, rounds);
     return 0;
 }

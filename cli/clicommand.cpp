@@ -18,6 +18,7 @@
 #include "filelist/namelist.h"
 #include "filelist/naturalorder.h"
 #include "filelist/presets.h"
+#include "filelist/sortorder.h"
 #include "translation/translation.h"
 
 #include <QCommandLineParser>
@@ -229,6 +230,16 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
                    "is not UTF-8 is also given as source_bytes/target_bytes, base64."_s);
     const QCommandLineOption nameListOption(
         u"name-list"_s, u"Take the names for {list} from a text or CSV file."_s, u"FILE"_s);
+    // One paragraph each: the help wraps it to the column it is shown in.
+    const QCommandLineOption sortOption(
+        u"sort"_s,
+        u"List the files in this order before they are numbered: name, ext, size, "
+        "modified, created, taken (date taken of photos; files without it last, by "
+        "modified), track (album, disc, track number) or folder (then name). Files alike "
+        "keep the order they were given in. Without it, the order given."_s,
+        u"KEY"_s);
+    const QCommandLineOption reverseOption(
+        u"reverse"_s, u"With --sort, the other way round (files without the value stay last)."_s);
     for (const auto &[field, option] : optionSwitches)
         parser.addOption(option);
     for (const QCommandLineOption *option :
@@ -236,6 +247,8 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
           &skipBlockedOption, &presetOption, &savePresetOption, &nameListOption, &nullOption,
           &jsonOption})
         parser.addOption(*option);
+    parser.addOption(sortOption);
+    parser.addOption(reverseOption);
     parser.addPositionalArgument(u"PATH"_s, u"A file, or a folder whose files are taken."_s,
                                  u"PATH..."_s);
 
@@ -260,6 +273,20 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     }
     if (parser.isSet(nullOption) && parser.isSet(jsonOption))
         return usageError(u"--null and --json do not go together"_s);
+    std::optional<SortKey> sortKey;
+    if (parser.isSet(sortOption)) {
+        const QString word = parser.value(sortOption);
+        sortKey = sortKeyFromWord(word.toLower());
+        if (!sortKey) {
+            return usageError(
+                u"unknown sort key \"%1\" (use %2)"_s.arg(word, sortKeyWords().join(u", "_s)));
+        }
+        if (parser.isSet(historyOption) || parser.isSet(undoOption) || parser.isSet(redoOption))
+            return usageError(
+                u"--sort orders the files given: not with --history, --undo or --redo"_s);
+    } else if (parser.isSet(reverseOption)) {
+        return usageError(u"--reverse goes with --sort"_s);
+    }
     const bool json = parser.isSet(jsonOption);
     RecordWriter writer(out, json                       ? RecordWriter::Form::Json
                              : parser.isSet(nullOption) ? RecordWriter::Form::Null
@@ -460,6 +487,14 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
             messages.write(
                 u"tessaly-cli: no such file or folder: %1"_s.arg(displayFileName(argument)));
         }
+    }
+
+    if (sortKey) {
+        // One key per run here: by folder means by folder, then name, as a folder's own
+        // files are listed (the window keeps the order of its sort before instead).
+        if (*sortKey == SortKey::Folder)
+            sortItems(items, SortKey::Name, parser.isSet(reverseOption));
+        sortItems(items, *sortKey, parser.isSet(reverseOption));
     }
 
     try {

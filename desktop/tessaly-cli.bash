@@ -16,6 +16,9 @@ _tessaly_cli()
         --conflict)
             COMPREPLY=($(compgen -W 'skip overwrite number' -- "$cur"))
             return ;;
+        --sort)
+            COMPREPLY=($(compgen -W 'name ext size modified created taken track folder' -- "$cur"))
+            return ;;
         --destination)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur"))

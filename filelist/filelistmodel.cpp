@@ -2,6 +2,7 @@
 
 #include "engine/hiddencharacters.h"
 
+#include "engine/filemetadata.h"
 #include "engine/filenamecodec.h"
 #include "filelist/naturalorder.h"
 #include "translation/translation.h"
@@ -239,34 +240,71 @@ void FileListModel::sort(int column, Qt::SortOrder order)
 {
     if (m_items.size() < 2 || column < 0 || column >= ColumnCount)
         return;
+    if (const std::optional<SortKey> key = keyOfColumn(column)) {
+        sortBy(*key, order == Qt::DescendingOrder);
+        return;
+    }
     const qsizetype count = m_items.size();
     QList<qsizetype> rows(count);
     std::iota(rows.begin(), rows.end(), 0);
-    const auto sortBy = [&](auto less) {
+    const auto sortRows = [&](auto less) {
         if (order == Qt::AscendingOrder)
             std::stable_sort(rows.begin(), rows.end(), less);
         else
             std::stable_sort(rows.begin(), rows.end(),
                              [&](qsizetype a, qsizetype b) { return less(b, a); });
     };
-    if (column == SizeColumn) {
-        QList<qint64> sizes(count);
-        for (qsizetype i = 0; i < count; ++i)
-            sizes[i] = itemFacts(m_items.at(i)).size;
-        sortBy([&](qsizetype a, qsizetype b) { return sizes.at(a) < sizes.at(b); });
-    } else if (column == StatusColumn) {
+    if (column == StatusColumn) {
         if (m_statuses.isEmpty())
             return;
-        sortBy([&](qsizetype a, qsizetype b) { return m_statuses.at(a) < m_statuses.at(b); });
+        sortRows([&](qsizetype a, qsizetype b) { return m_statuses.at(a) < m_statuses.at(b); });
     } else {
         const QCollator collator = naturalCollator();
         QList<QCollatorSortKey> keys;
         keys.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             keys.append(collator.sortKey(data(index(int(i), column)).toString()));
-        sortBy([&](qsizetype a, qsizetype b) { return keys.at(a).compare(keys.at(b)) < 0; });
+        sortRows([&](qsizetype a, qsizetype b) { return keys.at(a).compare(keys.at(b)) < 0; });
     }
     reorder(rows);
+}
+
+void FileListModel::sortBy(SortKey key, bool reverse)
+{
+    if (m_items.size() < 2)
+        return;
+    reorder(sortOrder(m_items, key, reverse));
+}
+
+int FileListModel::columnOfKey(SortKey key)
+{
+    switch (key) {
+    case SortKey::Name:
+        return OriginalNameColumn;
+    case SortKey::Size:
+        return SizeColumn;
+    case SortKey::Modified:
+        return ModifiedColumn;
+    case SortKey::Created:
+        return CreatedColumn;
+    case SortKey::Taken:
+        return TakenColumn;
+    case SortKey::Folder:
+        return FolderColumn;
+    case SortKey::Extension:
+    case SortKey::Track:
+        break;
+    }
+    return -1;
+}
+
+std::optional<SortKey> FileListModel::keyOfColumn(int column)
+{
+    for (int key = 0; key < SortKeyCount; ++key) {
+        if (columnOfKey(SortKey(key)) == column)
+            return SortKey(key);
+    }
+    return std::nullopt;
 }
 
 void FileListModel::moveRowsBy(QList<int> rows, int step)
@@ -505,6 +543,28 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
             return role == Qt::ToolTipRole ? formatExactSize(size, m_locale)
                                            : formatSize(size, m_locale);
         }
+        case ModifiedColumn:
+        case CreatedColumn: {
+            const FileFacts facts = itemFacts(item);
+            const FileTime time =
+                index.column() == ModifiedColumn ? facts.modifiedUtc : facts.createdUtc;
+            if (time == FileTime{})
+                return QString(); // not readable
+            const LocalMoment local = localMomentFromUtc(time);
+            return formatMoment(local.date, local.time, m_locale);
+        }
+        case TakenColumn: {
+            // Only the rows a view paints ask, and the values read stay in the metadata
+            // cache while the file is unchanged, so a long list costs no more than a
+            // screenful.
+            MetadataRequest request;
+            request.add(MetadataField::Taken);
+            const FileMetadata values = readFileMetadata(item.originalPath(), request);
+            if (!values.taken)
+                return QString();
+            // The camera's own clock, as the photo states it.
+            return formatMoment(values.taken->date, values.taken->time, m_locale);
+        }
         }
     } else if (role == Qt::TextAlignmentRole && index.column() == SizeColumn) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -544,6 +604,12 @@ QString FileListModel::columnHeader(int column)
         return translateText(u"Size"_s);
     case StatusColumn:
         return translateText(u"Status"_s);
+    case ModifiedColumn:
+        return translateText(u"Modified"_s);
+    case CreatedColumn:
+        return translateText(u"Created"_s);
+    case TakenColumn:
+        return translateText(u"Date Taken"_s);
     }
     return QString();
 }
@@ -566,4 +632,12 @@ QString FileListModel::formatExactSize(qint64 size, const QLocale &locale)
     const QString noBytes = locale.formattedDataSize(0);
     const QString unit = noBytes.mid(locale.toString(0).size()).trimmed();
     return grouped.toString(size) + u' ' + unit;
+}
+
+QString FileListModel::formatMoment(const QDate &date, const QTime &time, const QLocale &locale)
+{
+    if (!date.isValid())
+        return QString();
+    return locale.toString(date, QLocale::ShortFormat) + u' ' +
+           locale.toString(time.isValid() ? time : QTime(0, 0), QLocale::ShortFormat);
 }

@@ -4,6 +4,7 @@
 #include "engine/planstatus.h"
 #include "engine/renameitem.h"
 #include "filelist/fileitems.h"
+#include "filelist/sortorder.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -29,6 +30,10 @@ public:
         FolderColumn,
         SizeColumn,
         StatusColumn, // what the batch will do, for rows that are not plain renames
+        // Shown on request; a photo's taken time is read only for the rows shown.
+        ModifiedColumn,
+        CreatedColumn,
+        TakenColumn,
         ColumnCount
     };
     // The PlanStatus of a row as an int, or nothing before a plan.
@@ -77,10 +82,18 @@ public:
     // column the name each file will really have (a numbered one, say). Any change of
     // the rows or of the items takes it away again, since it would no longer be true.
     void setPlan(const PlanOutcome &plan);
-    // Puts the rows in the order of a column: names and folders in natural order (see
-    // naturalCollator), sizes by value, statuses by kind; descending reverses it.
+    // Puts the rows in the order of a column: the columns of a key as sortBy puts them,
+    // new names in natural order (see naturalCollator), statuses by kind; descending
+    // reverses it.
     // Views keep their selection; the plan goes, since {counter} follows the order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Puts the rows in the order of key, as sortOrder does (stable; reverse keeps the
+    // rows without a value last); the plan goes, as above.
+    void sortBy(SortKey key, bool reverse = false);
+    // The column that shows key's values, or -1 (Extension, Track); the key a column
+    // sorts by, or nothing (the new names, the statuses).
+    static int columnOfKey(SortKey key);
+    static std::optional<SortKey> keyOfColumn(int column);
     // Moves the given rows one place up (step -1) or down (step 1), each past its
     // neighbour that is not moved; nothing moves when a row is at that end already.
     void moveRowsBy(QList<int> rows, int step);
@@ -122,6 +135,9 @@ public:
     // The exact size, its digits grouped by the locale's thousands separator, and the
     // locale's word for bytes ("1,234,567 bytes"); empty for -1.
     static QString formatExactSize(qint64 size, const QLocale &locale = QLocale());
+    // A moment on the local clock in the locale's short form; empty for an invalid date.
+    static QString formatMoment(const QDate &date, const QTime &time,
+                                const QLocale &locale = QLocale());
 
 signals:
     // Rows were dragged to another place.

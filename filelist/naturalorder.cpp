@@ -768,18 +768,16 @@ void reorder(RenameItems &items, const QList<qsizetype> &order)
     }
 }
 
-} // namespace
-
-void sortNaturally(RenameItems &items)
-{
-    sortNaturally(items, naturalCollator());
-}
-
-void sortNaturally(RenameItems &items, const QCollator &collator)
+// The order of items by folder (when byFolder) and name; see naturalNameOrder.
+QList<qsizetype> naturalPositions(const RenameItems &items, const QCollator &collator,
+                                  bool byFolder)
 {
     const qsizetype count = items.size();
-    if (count < 2)
-        return;
+    if (count < 2) {
+        QList<qsizetype> positions(count);
+        std::iota(positions.begin(), positions.end(), 0);
+        return positions;
+    }
     // Two halves read at the same time, each listing the folders in the order they
     // first appear (the items of one folder mostly come together, so the folder before
     // is tried first) and copying the names.
@@ -798,7 +796,7 @@ void sortNaturally(RenameItems &items, const QCollator &collator)
         names.reserve(part, size_t(end - begin) * 20);
         int last = -1;
         for (qsizetype i = begin; i < end; ++i) {
-            const QStringView folder = QStringView(items.at(i).folder);
+            const QStringView folder = byFolder ? QStringView(items.at(i).folder) : QStringView();
             if (last < 0 || half.folders.at(last) != folder) {
                 auto it = half.folderIndexes.find(folder);
                 if (it == half.folderIndexes.end()) {
@@ -835,5 +833,30 @@ void sortNaturally(RenameItems &items, const QCollator &collator)
         ranks[folderOrder.at(rank)] = int(rank);
     for (qsizetype i = 0; i < count; ++i)
         groups[i] = ranks.at(i >= secondHalf ? joined.at(groups.at(i)) : groups.at(i));
-    reorder(items, NaturalOrder(collator, names, groups).positions(model));
+    return NaturalOrder(collator, names, groups).positions(model);
+}
+
+} // namespace
+
+QList<qsizetype> naturalNameOrder(const RenameItems &items, const QCollator &collator)
+{
+    return naturalPositions(items, collator, false);
+}
+
+void sortNaturally(RenameItems &items, const QCollator &collator)
+{
+    if (items.size() < 2)
+        return;
+    reorder(items, naturalPositions(items, collator, true));
+}
+
+void reorderItems(RenameItems &items, const QList<qsizetype> &order)
+{
+    if (order.size() == items.size())
+        reorder(items, order);
+}
+
+void sortNaturally(RenameItems &items)
+{
+    sortNaturally(items, naturalCollator());
 }

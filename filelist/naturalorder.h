@@ -15,3 +15,9 @@ QCollator naturalCollator();
 void sortNaturally(RenameItems &items);
 // The same by the collator given (naturalCollator() or one for another language).
 void sortNaturally(RenameItems &items, const QCollator &collator);
+
+// The order of items by file name alone, in natural order, stable: order[k] is the
+// position of the item that goes to position k.
+QList<qsizetype> naturalNameOrder(const RenameItems &items, const QCollator &collator);
+// Puts items in order (as above); an order of another length changes nothing.
+void reorderItems(RenameItems &items, const QList<qsizetype> &order);

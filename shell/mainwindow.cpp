@@ -11,6 +11,7 @@
 #include "filelist/namelist.h"
 #include "filelist/naturalorder.h"
 #include "filelist/presets.h"
+#include "filelist/sortorder.h"
 #include "optionsdialog/digitsonly.h"
 #include "optionsdialog/optioncontrols.h"
 #include "optionsdialog/optionsdialog.h"
@@ -29,7 +30,10 @@
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QSettings>
 #include <QLineEdit>
 #include <QComboBox>
@@ -413,6 +417,7 @@ void MainWindow::setUpWindow(const QStringList &arguments)
 
     setAcceptDrops(true);
     buildListCommands();
+    buildSortMenus();
     connectCommands();
     setUpKeyboard();
 
@@ -451,6 +456,13 @@ void MainWindow::restoreWindowPlace()
         if (width >= 30 && width <= 4000)
             m_nameColumnWidths[column] = width;
     }
+    // The optional columns shown last time, by their sort words ("modified,taken").
+    const QStringList shownColumns =
+        windowSettings().value(u"Window/optionalColumns"_s).toString().split(u',');
+    for (QAction *column : std::as_const(m_columnActions)) {
+        const std::optional<SortKey> key = FileListModel::keyOfColumn(column->data().toInt());
+        column->setChecked(key && shownColumns.contains(sortKeyWord(*key)));
+    }
     fitListColumns();
     const QByteArray geometry = windowSettings().value(u"Window/geometry"_s).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry))
@@ -477,6 +489,13 @@ void MainWindow::saveWindowPlace() const
     settings.setValue(u"Window/geometry"_s, saveGeometry());
     settings.setValue(u"Window/nameColumns"_s,
                       u"%1,%2"_s.arg(m_nameColumnWidths[0]).arg(m_nameColumnWidths[1]));
+    QStringList shownColumns;
+    for (const QAction *column : m_columnActions) {
+        const std::optional<SortKey> key = FileListModel::keyOfColumn(column->data().toInt());
+        if (column->isChecked() && key)
+            shownColumns.append(sortKeyWord(*key));
+    }
+    settings.setValue(u"Window/optionalColumns"_s, shownColumns.join(u','));
 }
 
 void MainWindow::runCommandLine(const QStringList &arguments)
@@ -663,6 +682,7 @@ void MainWindow::applyTranslatedCaptions()
         schedulePreview();
     if (m_historyWindow)
         m_historyWindow->applyTranslatedCaptions();
+    translateSortMenus();
     nameControls();
     fitStatusBar();
     alignCaptions();
@@ -956,6 +976,156 @@ void MainWindow::moveSelectedRows(int step)
         return;
     m_files.moveRowsBy(selectedRows(), step);
     ui->fileTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    showSortKey(std::nullopt);
+}
+
+void MainWindow::buildSortMenus()
+{
+    m_sortMenu = new QMenu(u"Sort by"_s, this);
+    m_sortMenu->setObjectName(u"sortMenu"_s);
+    m_listSortMenu = new QMenu(u"Sort by"_s, this);
+    m_listSortMenu->setObjectName(u"listSortMenu"_s);
+    m_sortKeys = new QActionGroup(this);
+    // No key is marked while the list is in the order files were added or moved to.
+    m_sortKeys->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int key = 0; key < SortKeyCount; ++key) {
+        auto *action = new QAction(m_sortKeys);
+        const QString word = sortKeyWord(SortKey(key));
+        action->setObjectName(u"sortBy"_s + word.at(0).toUpper() + word.mid(1) + u"Action"_s);
+        action->setCheckable(true);
+        action->setData(key);
+        connect(action, &QAction::triggered, this, [this, key] { sortList(SortKey(key)); });
+    }
+    m_reverseSortAction = new QAction(u"Reverse Order"_s, this);
+    m_reverseSortAction->setObjectName(u"sortReverseAction"_s);
+    m_reverseSortAction->setCheckable(true);
+    // Turning the order round sorts again by the key the list is in, if any.
+    connect(m_reverseSortAction, &QAction::triggered, this, [this](bool reverse) {
+        if (m_controller.isBusy())
+            m_reverseSortAction->setChecked(!reverse); // the list cannot change now
+        else if (m_sortedBy)
+            sortList(*m_sortedBy);
+    });
+    for (QMenu *menu : {m_sortMenu, m_listSortMenu}) {
+        menu->addActions(m_sortKeys->actions());
+        menu->addSeparator();
+        menu->addAction(m_reverseSortAction);
+        menu->setProperty(SourceCaption, menu->title());
+    }
+
+    QTableView *list = ui->fileTable;
+    m_columnsMenu = new QMenu(u"Columns"_s, this);
+    m_columnsMenu->setObjectName(u"columnsMenu"_s);
+    m_columnsMenu->setProperty(SourceCaption, m_columnsMenu->title());
+    for (int column : {FileListModel::ModifiedColumn, FileListModel::CreatedColumn,
+                       FileListModel::TakenColumn}) {
+        auto *action = m_columnsMenu->addAction(FileListModel::columnHeader(column));
+        const QString word = sortKeyWord(*FileListModel::keyOfColumn(column));
+        action->setObjectName(word + u"ColumnAction"_s);
+        action->setCheckable(true);
+        action->setData(column);
+        list->setColumnHidden(column, true);
+        // A time in the locale's short form, and room for the header's text.
+        const QString sample = FileListModel::formatMoment(QDate(2000, 12, 28), QTime(23, 59));
+        list->setColumnWidth(column, list->fontMetrics().horizontalAdvance(sample) + 24);
+        connect(action, &QAction::toggled, this,
+                [this, column](bool shown) { showOptionalColumn(column, shown); });
+        m_columnActions.append(action);
+    }
+
+    ui->viewMenu->insertMenu(ui->languageMenu->menuAction(), m_sortMenu);
+    ui->viewMenu->insertMenu(ui->languageMenu->menuAction(), m_columnsMenu);
+    ui->viewMenu->insertSeparator(ui->languageMenu->menuAction());
+    m_listMenu->addSeparator();
+    m_listMenu->addMenu(m_listSortMenu);
+
+    // A header click marks its column's key in the menus, and its direction.
+    QHeaderView *header = list->horizontalHeader();
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                const std::optional<SortKey> key = FileListModel::keyOfColumn(column);
+                showSortKey(key);
+                if (key)
+                    m_reverseSortAction->setChecked(order == Qt::DescendingOrder);
+            });
+    // Sorts by keys without a column leave no arrow to take away: their mark goes here.
+    const auto unsorted = [this] { showSortKey(std::nullopt); };
+    connect(&m_files, &FileListModel::rowsInserted, this, unsorted);
+    connect(&m_files, &FileListModel::rowsDragged, this, unsorted);
+    translateSortMenus();
+}
+
+void MainWindow::translateSortMenus()
+{
+    m_sortMenu->setTitle(translateText(translatable(u"Sort by")));
+    m_listSortMenu->setTitle(m_sortMenu->title());
+    m_columnsMenu->setTitle(translateText(translatable(u"Columns")));
+    m_reverseSortAction->setText(translateText(translatable(u"Reverse Order")));
+    // Read out by screen readers: the titles before they get their menu keys.
+    for (QMenu *menu : {m_sortMenu, m_listSortMenu, m_columnsMenu})
+        menu->setAccessibleName(menu->title());
+    for (QAction *action : m_sortKeys->actions()) {
+        const SortKey key = SortKey(action->data().toInt());
+        switch (key) {
+        case SortKey::Name:
+            action->setText(translateText(u"Name"_s));
+            break;
+        case SortKey::Extension:
+            action->setText(translateText(u"Extension"_s));
+            break;
+        case SortKey::Track:
+            action->setText(translateText(u"Album and Track"_s));
+            break;
+        default:
+            // The others are the columns' own words.
+            action->setText(FileListModel::columnHeader(FileListModel::columnOfKey(key)));
+            break;
+        }
+    }
+    for (QAction *column : std::as_const(m_columnActions))
+        column->setText(FileListModel::columnHeader(column->data().toInt()));
+}
+
+void MainWindow::sortList(SortKey key)
+{
+    if (m_controller.isBusy()) {
+        showSortKey(m_sortedBy); // as it was: the list cannot change now
+        return;
+    }
+    const bool reverse = m_reverseSortAction->isChecked();
+    {
+        // Dates taken and audio tags are read from every file first.
+        const bool reads = key == SortKey::Taken || key == SortKey::Track;
+        if (reads)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([reads] {
+            if (reads)
+                QGuiApplication::restoreOverrideCursor();
+        });
+        m_files.sortBy(key, reverse);
+    }
+    // The arrow of the key's column, without sorting a second time.
+    QHeaderView *header = ui->fileTable->horizontalHeader();
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(FileListModel::columnOfKey(key),
+                                 reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    header->viewport()->update();
+    showSortKey(key);
+}
+
+void MainWindow::showSortKey(std::optional<SortKey> key)
+{
+    m_sortedBy = key;
+    for (QAction *action : m_sortKeys->actions())
+        action->setChecked(key && action->data().toInt() == int(*key));
+}
+
+void MainWindow::showOptionalColumn(int column, bool shown)
+{
+    ui->fileTable->setColumnHidden(column, !shown);
+    fitListColumns();
 }
 
 QList<int> MainWindow::selectedRows() const
@@ -1512,10 +1682,15 @@ void MainWindow::fitListColumns()
     list->setColumnWidth(FileListModel::NewNameColumn, m_nameColumnWidths[1]);
     list->setColumnWidth(FileListModel::SizeColumn, sizeColumnWidth());
     list->setColumnWidth(FileListModel::StatusColumn, statusColumnWidth());
-    const int taken = list->columnWidth(FileListModel::OriginalNameColumn) +
-                      list->columnWidth(FileListModel::NewNameColumn) +
-                      list->columnWidth(FileListModel::SizeColumn) +
-                      list->columnWidth(FileListModel::StatusColumn);
+    int taken = list->columnWidth(FileListModel::OriginalNameColumn) +
+                list->columnWidth(FileListModel::NewNameColumn) +
+                list->columnWidth(FileListModel::SizeColumn) +
+                list->columnWidth(FileListModel::StatusColumn);
+    for (int column : {FileListModel::ModifiedColumn, FileListModel::CreatedColumn,
+                       FileListModel::TakenColumn}) {
+        if (!list->isColumnHidden(column))
+            taken += list->columnWidth(column);
+    }
     list->setColumnWidth(FileListModel::FolderColumn,
                          std::max(listClientWidth() - taken - 6, FolderColumnMinimum));
 }

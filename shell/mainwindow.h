@@ -12,6 +12,7 @@
 
 class HistoryWindow;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -167,6 +168,14 @@ private:
     // click on a column's header.
     void buildListCommands();
     void moveSelectedRows(int step);
+    // The list's order and optional columns: the Sort by menus (in the View menu and the
+    // list's menu, sharing their items), View > Columns, and what a header click shows.
+    void buildSortMenus();
+    void translateSortMenus();
+    void sortList(SortKey key);
+    // Marks key as the list's order in the menus; nothing marks a list in no key's order.
+    void showSortKey(std::optional<SortKey> key);
+    void showOptionalColumn(int column, bool shown);
     void workBusyChanged(bool busy);
     void showProgress(qsizetype done, qsizetype total, const QString &path);
     void workFinished(const QList<PendingMessage> &messages);
@@ -213,4 +222,12 @@ private:
     RenameOptions m_renameOptions;  // of the Rename being planned
     int m_nameColumnWidths[2] = {}; // original, new
     bool m_fittingColumns = false;  // widths set by the window, not dragged
+
+    QMenu *m_sortMenu = nullptr;     // in the View menu
+    QMenu *m_listSortMenu = nullptr; // the same items in the list's menu
+    QMenu *m_columnsMenu = nullptr;
+    QActionGroup *m_sortKeys = nullptr;
+    QAction *m_reverseSortAction = nullptr;
+    std::optional<SortKey> m_sortedBy; // the key the list is in the order of, if any
+    QList<QAction *> m_columnActions;  // Modified, Created, Date Taken
 };

@@ -29,6 +29,8 @@ private slots:
     void cleanup();
     void previews_data();
     void previews();
+    void sorts_data();
+    void sorts();
     void foldersAndDuplicates();
     void choosesFolderFiles_data();
     void choosesFolderFiles();
@@ -245,6 +247,47 @@ void TestCli::tsvPrintsFullPaths()
                         u"\tx.txt\n"_s);
 }
 
+void TestCli::sorts_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList folder{u"--pattern={counter}"_s, u"t"_s};
+    QTest::newRow("modified") << QStringList{u"--sort=modified"_s} + folder
+                              << u"old.txt -> 001.txt\nmid.dat -> 002.dat\nnew.txt -> 003.txt\n"_s;
+    QTest::newRow("modified-reversed")
+        << QStringList{u"--sort"_s, u"modified"_s, u"--reverse"_s} + folder
+        << u"new.txt -> 001.txt\nmid.dat -> 002.dat\nold.txt -> 003.txt\n"_s;
+    QTest::newRow("size-word-in-capitals")
+        << QStringList{u"--sort=SIZE"_s} + folder
+        << u"mid.dat -> 001.dat\nnew.txt -> 002.txt\nold.txt -> 003.txt\n"_s;
+    // The two .txt files keep their order, reversed or not.
+    QTest::newRow("ext-reversed-keeps-ties")
+        << QStringList{u"--sort=ext"_s, u"--reverse"_s} + folder
+        << u"new.txt -> 001.txt\nold.txt -> 002.txt\nmid.dat -> 003.dat\n"_s;
+    QTest::newRow("folder-then-name")
+        << QStringList{u"--sort=folder"_s, u"--pattern={counter}"_s, u"t/sub/b.txt"_s,
+                       u"t/old.txt"_s, u"t/sub/a.txt"_s}
+        << u"old.txt -> 001.txt\na.txt -> 002.txt\nb.txt -> 003.txt\n"_s;
+    QTest::newRow("without-sort-argument-order")
+        << QStringList{u"--pattern={counter}"_s, u"t/sub/b.txt"_s, u"t/old.txt"_s}
+        << u"b.txt -> 001.txt\nold.txt -> 002.txt\n"_s;
+}
+
+void TestCli::sorts()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    m_dir->file(u"t/new.txt"_s, "xx", QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    m_dir->file(u"t/old.txt"_s, "xxxx", QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+    m_dir->file(u"t/mid.dat"_s, "", QDateTime(QDate(2022, 6, 1), QTime(9, 0)));
+    m_dir->file(u"t/sub/a.txt"_s);
+    m_dir->file(u"t/sub/b.txt"_s);
+    QCOMPARE(run(arguments), 0);
+    QCOMPARE(m_out, expected);
+    QCOMPARE(m_err, QString());
+}
+
 void TestCli::failures_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -279,6 +322,14 @@ void TestCli::failures_data()
         << QStringList{u"--history"_s, u"a.txt"_s} << 2 << u"--history takes no files"_s;
     QTest::newRow("redo-with-files")
         << QStringList{u"--redo=x"_s, u"a.txt"_s} << 2 << u"--redo takes no files"_s;
+    QTest::newRow("unknown-sort-key")
+        << QStringList{u"--sort=date"_s, u"a.txt"_s} << 2
+        << u"unknown sort key \"date\" (use name, ext, size, modified, created, taken, track, "
+           "folder)"_s;
+    QTest::newRow("reverse-without-sort")
+        << QStringList{u"--reverse"_s, u"a.txt"_s} << 2 << u"--reverse goes with --sort"_s;
+    QTest::newRow("sort-with-undo")
+        << QStringList{u"--undo"_s, u"--sort=name"_s} << 2 << u"--sort orders the files given"_s;
     QTest::newRow("undo-with-files") << QStringList{u"--undo"_s, u"a.txt"_s, u"b.txt"_s} << 2
                                      << u"--undo takes one batch id at most"_s;
 }

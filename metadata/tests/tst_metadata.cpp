@@ -278,6 +278,14 @@ void TestMetadata::cliRenamesRealFolders()
     QCOMPARE(lines, QStringList({u""_s, u"IMG_0001.JPG -> 2025-07-14_18-03-22_Canon EOS R6.JPG"_s,
                                  u"IMG_0002.JPG -> 2025-07-14_18-05-01_Canon EOS R6.JPG"_s}));
 
+    // Numbered newest first by the time the tags give.
+    cli.start(QStringLiteral(TESSALY_CLI),
+              {u"--sort=taken"_s, u"--reverse"_s, u"--pattern={counter}"_s, photos});
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+             u"IMG_0002.JPG -> 001.JPG\nIMG_0001.JPG -> 002.JPG\n"_s);
+
     cli.start(QStringLiteral(TESSALY_CLI),
               {u"--pattern"_s, u"{audio:track:2} - {audio:artist} - {audio:title}"_s,
                u"--execute"_s, music});
