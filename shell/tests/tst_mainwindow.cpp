@@ -1732,1175 +1732,1164 @@ void TestMainWindow::counterStepAndFoldersAlikeEverywhere()
     QCOMPARE(m_messages->texts().back(), batchCompletedText());
     for (const QString &path : {u"p/005_a.txt"_s, u"q/005_b.txt"_s, u"p/003_c.txt"_s})
         QVERIFY2(QFile::exists(m_dir->filePath(path)), qPrintable(path));
-    // Sort by (the same items in the View menu and the list's menu) orders the list and
-    // {counter} follows; Reverse Order turns it round; a header click shows in the menu. An
-    // optional column shows when checked, and again at the next start.
-    void TestMainWindow::sortMenuAndColumns()
-    {
-        drop({m_dir->file(u"b.txt"_s, "bb", QDateTime(QDate(2020, 1, 1), QTime(9, 0))),
-              m_dir->file(u"c.txt"_s, "c", QDateTime(QDate(2024, 1, 1), QTime(9, 0))),
-              m_dir->file(u"a.txt"_s, "aaa", QDateTime(QDate(2022, 1, 1), QTime(9, 0)))});
-        child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
-        QTRY_COMPARE(cell(0, 1), u"001_a.txt"_s);
-        const auto names = [&] { return QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}; };
+}
 
-        QMenu *listSort = child<QMenu>("listSortMenu");
-        QVERIFY(child<QMenu>("fileListMenu")->actions().contains(listSort->menuAction()));
-        QVERIFY(
-            child<QMenu>("viewMenu")->actions().contains(child<QMenu>("sortMenu")->menuAction()));
-        QAction *byModified = child<QAction>("sortByModifiedAction");
-        QAction *reverse = child<QAction>("sortReverseAction");
-        QVERIFY(listSort->actions().contains(byModified) && listSort->actions().contains(reverse));
-        byModified->trigger();
-        QCOMPARE(names(), (QStringList{u"b.txt"_s, u"a.txt"_s, u"c.txt"_s}));
-        QTRY_COMPARE(cell(0, 1), u"001_b.txt"_s);
-        QVERIFY(byModified->isChecked());
-        reverse->trigger();
-        QCOMPARE(names(), (QStringList{u"c.txt"_s, u"a.txt"_s, u"b.txt"_s}));
-        QTRY_COMPARE(cell(0, 1), u"001_c.txt"_s);
+// Sort by (the same items in the View menu and the list's menu) orders the list and
+// {counter} follows; Reverse Order turns it round; a header click shows in the menu. An
+// optional column shows when checked, and again at the next start.
+void TestMainWindow::sortMenuAndColumns()
+{
+    drop({m_dir->file(u"b.txt"_s, "bb", QDateTime(QDate(2020, 1, 1), QTime(9, 0))),
+          m_dir->file(u"c.txt"_s, "c", QDateTime(QDate(2024, 1, 1), QTime(9, 0))),
+          m_dir->file(u"a.txt"_s, "aaa", QDateTime(QDate(2022, 1, 1), QTime(9, 0)))});
+    child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
+    QTRY_COMPARE(cell(0, 1), u"001_a.txt"_s);
+    const auto names = [&] { return QStringList{cell(0, 0), cell(1, 0), cell(2, 0)}; };
 
-        QHeaderView *header = list()->horizontalHeader();
-        QTest::mouseClick(
-            header->viewport(), Qt::LeftButton, {},
-            QPoint(header->sectionViewportPosition(FileListModel::SizeColumn) + 5, 5));
-        QCOMPARE(names(), (QStringList{u"c.txt"_s, u"b.txt"_s, u"a.txt"_s}));
-        QVERIFY(child<QAction>("sortBySizeAction")->isChecked());
-        QVERIFY(!reverse->isChecked());
-        // A key without a column leaves no arrow; a row moved by hand takes its mark away.
-        child<QAction>("sortByExtAction")->trigger();
-        QCOMPARE(header->sortIndicatorSection(), -1);
-        selectRows({2});
-        child<QAction>("moveUpAction")->trigger();
-        QVERIFY(!child<QAction>("sortByExtAction")->isChecked());
+    QMenu *listSort = child<QMenu>("listSortMenu");
+    QVERIFY(child<QMenu>("fileListMenu")->actions().contains(listSort->menuAction()));
+    QVERIFY(child<QMenu>("viewMenu")->actions().contains(child<QMenu>("sortMenu")->menuAction()));
+    QAction *byModified = child<QAction>("sortByModifiedAction");
+    QAction *reverse = child<QAction>("sortReverseAction");
+    QVERIFY(listSort->actions().contains(byModified) && listSort->actions().contains(reverse));
+    byModified->trigger();
+    QCOMPARE(names(), (QStringList{u"b.txt"_s, u"a.txt"_s, u"c.txt"_s}));
+    QTRY_COMPARE(cell(0, 1), u"001_b.txt"_s);
+    QVERIFY(byModified->isChecked());
+    reverse->trigger();
+    QCOMPARE(names(), (QStringList{u"c.txt"_s, u"a.txt"_s, u"b.txt"_s}));
+    QTRY_COMPARE(cell(0, 1), u"001_c.txt"_s);
 
-        QVERIFY(list()->isColumnHidden(FileListModel::ModifiedColumn));
-        child<QAction>("modifiedColumnAction")->trigger();
-        QVERIFY(!list()->isColumnHidden(FileListModel::ModifiedColumn));
-        QCOMPARE(cell(names().indexOf(u"a.txt"_s), FileListModel::ModifiedColumn),
-                 FileListModel::formatMoment(QDate(2022, 1, 1), QTime(9, 0)));
-        waitUntilIdle(); // a window at work closes only when it ends
-        m_form->close();
-        m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
-        QVERIFY(child<QAction>("modifiedColumnAction")->isChecked());
-        QVERIFY(!list()->isColumnHidden(FileListModel::ModifiedColumn));
-        QVERIFY(list()->isColumnHidden(FileListModel::TakenColumn));
+    QHeaderView *header = list()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(FileListModel::SizeColumn) + 5, 5));
+    QCOMPARE(names(), (QStringList{u"c.txt"_s, u"b.txt"_s, u"a.txt"_s}));
+    QVERIFY(child<QAction>("sortBySizeAction")->isChecked());
+    QVERIFY(!reverse->isChecked());
+    // A key without a column leaves no arrow; a row moved by hand takes its mark away.
+    child<QAction>("sortByExtAction")->trigger();
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    selectRows({2});
+    child<QAction>("moveUpAction")->trigger();
+    QVERIFY(!child<QAction>("sortByExtAction")->isChecked());
+
+    QVERIFY(list()->isColumnHidden(FileListModel::ModifiedColumn));
+    child<QAction>("modifiedColumnAction")->trigger();
+    QVERIFY(!list()->isColumnHidden(FileListModel::ModifiedColumn));
+    QCOMPARE(cell(names().indexOf(u"a.txt"_s), FileListModel::ModifiedColumn),
+             FileListModel::formatMoment(QDate(2022, 1, 1), QTime(9, 0)));
+    waitUntilIdle(); // a window at work closes only when it ends
+    m_form->close();
+    m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
+    QVERIFY(child<QAction>("modifiedColumnAction")->isChecked());
+    QVERIFY(!list()->isColumnHidden(FileListModel::ModifiedColumn));
+    QVERIFY(list()->isColumnHidden(FileListModel::TakenColumn));
+}
+
+// The window opens where it was closed, and on a screen even when that place is gone.
+void TestMainWindow::remembersItsPlace()
+{
+    const QRect room = m_form->screen()->availableGeometry();
+    m_form->setGeometry(QRect(room.topLeft() + QPoint(40, 30), QSize(1100, 690)));
+    m_form->close();
+    m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
+    QCOMPARE(m_form->size(), QSize(1100, 690));
+
+    m_form->move(room.right() + 500, room.bottom() + 500);
+    m_form->close();
+    m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
+    QVERIFY(room.contains(m_form->frameGeometry().topLeft()));
+
+    // A name column dragged wider keeps its width when the window is made narrower, and
+    // at the next start; the folder column takes what is left.
+    m_form->show();
+    QHeaderView *header = list()->horizontalHeader();
+    header->resizeSection(FileListModel::NewNameColumn, 340);
+    m_form->resize(m_form->width() - 60, m_form->height());
+    QTRY_COMPARE(header->sectionSize(FileListModel::NewNameColumn), 340);
+    m_form->close();
+    m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
+    m_form->show();
+    header = list()->horizontalHeader();
+    QCOMPARE(header->sectionSize(FileListModel::NewNameColumn), 340);
+    QCOMPARE(header->sectionSize(FileListModel::OriginalNameColumn), 280);
+    QVERIFY(header->sectionViewportPosition(FileListModel::StatusColumn) +
+                header->sectionSize(FileListModel::StatusColumn) <=
+            list()->viewport()->width());
+}
+
+// A batch of a few thousand files runs while the window answers, shows how far it is,
+// and stops between two files when asked; the log holds exactly the files done.
+void TestMainWindow::longBatchShowsProgressAndStops()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    GatedFileOperations gate;
+    m_form->controller().setFileOperations(&gate);
+    QStringList paths;
+    for (int i = 0; i < 3000; ++i)
+        paths.append(m_dir->file(u"f%1.txt"_s.arg(i, 4, 10, QLatin1Char('0'))));
+    drop(paths);
+    child<QLineEdit>("patternEdit")->setText(u"x{counter}"_s);
+    child<QToolButton>("renameToolButton")->click();
+    QVERIFY(m_form->controller().isBusy());
+    QVERIFY(!child<QToolButton>("renameToolButton")->isEnabled());
+    // The rows stay the job's while it runs: nothing removes any.
+    list()->selectRow(0);
+    for (const char *remove :
+         {"removeSelectedAction", "listRemoveSelectedAction", "listClearAction"}) {
+        auto *action = m_form->findChild<QAction *>(QLatin1StringView(remove));
+        QVERIFY2(action && !action->isEnabled(), remove);
+        action->trigger();
     }
+    QTest::keyClick(list(), Qt::Key_Delete);
+    QCOMPARE(list()->model()->rowCount(), 3000);
+    gate.release(400);
+    auto *bar = child<QProgressBar>("progressBar");
+    QTRY_VERIFY(bar->isVisible() && bar->value() > 0);
+    QVERIFY(child<QLabel>("progressText")->text().contains(u" of 3,000: "_s));
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/long-batch.png")));
 
-    // The window opens where it was closed, and on a screen even when that place is gone.
-    void TestMainWindow::remembersItsPlace()
-    {
-        const QRect room = m_form->screen()->availableGeometry();
-        m_form->setGeometry(QRect(room.topLeft() + QPoint(40, 30), QSize(1100, 690)));
-        m_form->close();
-        m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
-        QCOMPARE(m_form->size(), QSize(1100, 690));
+    child<QToolButton>("cancelWorkButton")->click();
+    gate.release(1000000);
+    QTRY_VERIFY(!m_form->controller().isBusy());
+    const QString stopped = m_messages->texts().back();
+    QVERIFY2(stopped.startsWith(u"Stopped after "_s), qPrintable(stopped));
+    // Both counts as the locale writes them.
+    QVERIFY2(stopped.contains(u" of 3,000 files."_s), qPrintable(stopped));
+    const int done = QLocale().toInt(stopped.section(u' ', 2, 2));
+    QVERIFY(done >= 400 && done < 3000);
+    QFile log(undoLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("\r\n") - 1, done);
+    QCOMPARE(QDir(m_dir->path()).entryList({u"x*"_s}, QDir::Files).size(), done);
+    QVERIFY(child<QToolButton>("renameToolButton")->isEnabled());
+    QVERIFY(!bar->isVisible());
+    m_form->controller().setFileOperations(nullptr);
+}
 
-        m_form->move(room.right() + 500, room.bottom() + 500);
-        m_form->close();
-        m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
-        QVERIFY(room.contains(m_form->frameGeometry().topLeft()));
-
-        // A name column dragged wider keeps its width when the window is made narrower, and
-        // at the next start; the folder column takes what is left.
-        m_form->show();
-        QHeaderView *header = list()->horizontalHeader();
-        header->resizeSection(FileListModel::NewNameColumn, 340);
-        m_form->resize(m_form->width() - 60, m_form->height());
-        QTRY_COMPARE(header->sectionSize(FileListModel::NewNameColumn), 340);
-        m_form->close();
-        m_form = std::make_unique<MainWindow>(*m_settings, *m_messages, *m_shell);
-        m_form->show();
-        header = list()->horizontalHeader();
-        QCOMPARE(header->sectionSize(FileListModel::NewNameColumn), 340);
-        QCOMPARE(header->sectionSize(FileListModel::OriginalNameColumn), 280);
-        QVERIFY(header->sectionViewportPosition(FileListModel::StatusColumn) +
-                    header->sectionSize(FileListModel::StatusColumn) <=
-                list()->viewport()->width());
-    }
-
-    // A batch of a few thousand files runs while the window answers, shows how far it is,
-    // and stops between two files when asked; the log holds exactly the files done.
-    void TestMainWindow::longBatchShowsProgressAndStops()
-    {
-        TestDir appData;
-        qputenv("APPDATA", appData.path().toUtf8());
-        GatedFileOperations gate;
-        m_form->controller().setFileOperations(&gate);
-        QStringList paths;
-        for (int i = 0; i < 3000; ++i)
-            paths.append(m_dir->file(u"f%1.txt"_s.arg(i, 4, 10, QLatin1Char('0'))));
-        drop(paths);
-        child<QLineEdit>("patternEdit")->setText(u"x{counter}"_s);
-        child<QToolButton>("renameToolButton")->click();
-        QVERIFY(m_form->controller().isBusy());
-        QVERIFY(!child<QToolButton>("renameToolButton")->isEnabled());
-        // The rows stay the job's while it runs: nothing removes any.
-        list()->selectRow(0);
-        for (const char *remove :
-             {"removeSelectedAction", "listRemoveSelectedAction", "listClearAction"}) {
-            auto *action = m_form->findChild<QAction *>(QLatin1StringView(remove));
-            QVERIFY2(action && !action->isEnabled(), remove);
-            action->trigger();
-        }
-        QTest::keyClick(list(), Qt::Key_Delete);
-        QCOMPARE(list()->model()->rowCount(), 3000);
-        gate.release(400);
-        auto *bar = child<QProgressBar>("progressBar");
-        QTRY_VERIFY(bar->isVisible() && bar->value() > 0);
-        QVERIFY(child<QLabel>("progressText")->text().contains(u" of 3,000: "_s));
-        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
-        QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/long-batch.png")));
-
-        child<QToolButton>("cancelWorkButton")->click();
-        gate.release(1000000);
-        QTRY_VERIFY(!m_form->controller().isBusy());
-        const QString stopped = m_messages->texts().back();
-        QVERIFY2(stopped.startsWith(u"Stopped after "_s), qPrintable(stopped));
-        // Both counts as the locale writes them.
-        QVERIFY2(stopped.contains(u" of 3,000 files."_s), qPrintable(stopped));
-        const int done = QLocale().toInt(stopped.section(u' ', 2, 2));
-        QVERIFY(done >= 400 && done < 3000);
-        QFile log(undoLogPath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll().count("\r\n") - 1, done);
-        QCOMPARE(QDir(m_dir->path()).entryList({u"x*"_s}, QDir::Files).size(), done);
-        QVERIFY(child<QToolButton>("renameToolButton")->isEnabled());
-        QVERIFY(!bar->isVisible());
-        m_form->controller().setFileOperations(nullptr);
-    }
-
-    void TestMainWindow::sizeAndStatusStayWhole()
-    {
-        // Enough rows for a vertical scroll bar, and a plan that fills the Status column.
-        QStringList paths;
-        for (int i = 0; i < 60; ++i)
-            paths.append(
-                m_dir->file(u"f%1.txt"_s.arg(i, 2, 10, QChar(u'0')), QByteArray(i * 997, 'x')));
-        drop(paths);
-        child<QLineEdit>("patternEdit")->setText(u"x"_s);
-        child<QToolButton>("previewToolButton")->click();
-        QCOMPARE(cell(1, 4), u"Numbered"_s);
-        for (const QSize &size : {m_form->size(), QSize(1024, 700)}) {
-            m_form->resize(size);
-            QTRY_COMPARE(m_form->size(), size);
-            QTRY_VERIFY(list()->verticalScrollBar()->isVisible());
-            // Every column ends inside the list's client area: nothing is cut at the right.
-            const int last = list()->columnViewportPosition(4) + list()->columnWidth(4);
-            QVERIFY2(last <= m_form->listClientWidth(),
-                     qPrintable(u"%1 > %2"_s.arg(last).arg(m_form->listClientWidth())));
-            QVERIFY(!list()->horizontalScrollBar()->isVisible());
-            QFont bold = list()->font();
-            bold.setBold(true);
-            for (int row = 0; row < paths.size(); ++row) {
-                const QModelIndex size = list()->model()->index(row, 3);
-                QVERIFY(list()->fontMetrics().horizontalAdvance(size.data().toString()) <
-                        list()->columnWidth(3) - 6);
-                QVERIFY(QFontMetrics(bold).horizontalAdvance(cell(row, 4)) <
-                        list()->columnWidth(4) - 6);
-            }
-        }
-        // The exact size is in the tooltip.
-        QCOMPARE(list()->model()->index(59, 3).data(Qt::ToolTipRole).toString(), u"58,823 bytes"_s);
-        QCOMPARE(cell(59, 3), u"58.8 kB"_s);
-    }
-
-    void TestMainWindow::defaultLook_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<bool>("smallest");
-        for (const QString &code : {u"en"_s, u"de"_s, u"ar"_s}) {
-            QTest::newRow(qPrintable(code)) << code << false;
-            QTest::newRow(qPrintable(code + u"-smallest"_s)) << code << true;
+void TestMainWindow::sizeAndStatusStayWhole()
+{
+    // Enough rows for a vertical scroll bar, and a plan that fills the Status column.
+    QStringList paths;
+    for (int i = 0; i < 60; ++i)
+        paths.append(
+            m_dir->file(u"f%1.txt"_s.arg(i, 2, 10, QChar(u'0')), QByteArray(i * 997, 'x')));
+    drop(paths);
+    child<QLineEdit>("patternEdit")->setText(u"x"_s);
+    child<QToolButton>("previewToolButton")->click();
+    QCOMPARE(cell(1, 4), u"Numbered"_s);
+    for (const QSize &size : {m_form->size(), QSize(1024, 700)}) {
+        m_form->resize(size);
+        QTRY_COMPARE(m_form->size(), size);
+        QTRY_VERIFY(list()->verticalScrollBar()->isVisible());
+        // Every column ends inside the list's client area: nothing is cut at the right.
+        const int last = list()->columnViewportPosition(4) + list()->columnWidth(4);
+        QVERIFY2(last <= m_form->listClientWidth(),
+                 qPrintable(u"%1 > %2"_s.arg(last).arg(m_form->listClientWidth())));
+        QVERIFY(!list()->horizontalScrollBar()->isVisible());
+        QFont bold = list()->font();
+        bold.setBold(true);
+        for (int row = 0; row < paths.size(); ++row) {
+            const QModelIndex size = list()->model()->index(row, 3);
+            QVERIFY(list()->fontMetrics().horizontalAdvance(size.data().toString()) <
+                    list()->columnWidth(3) - 6);
+            QVERIFY(QFontMetrics(bold).horizontalAdvance(cell(row, 4)) <
+                    list()->columnWidth(4) - 6);
         }
     }
+    // The exact size is in the tooltip.
+    QCOMPARE(list()->model()->index(59, 3).data(Qt::ToolTipRole).toString(), u"58,823 bytes"_s);
+    QCOMPARE(cell(59, 3), u"58.8 kB"_s);
+}
 
-    // The window as a user sees it rather than where each pixel falls, in English, German
-    // (the longest captions) and Arabic (right to left), as it opens and at its smallest:
-    // every control clear of the others and in sight, every caption whole, room to type in
-    // every field and most of all in the pattern's, the boxes of the options panel in
-    // straight columns, and a good share of the height for the list.
-    void TestMainWindow::defaultLook()
-    {
-        QFETCH(QString, code);
-        QFETCH(bool, smallest);
-        startWithCatalogue();
-        chooseLanguage(code);
-        if (smallest) {
-            m_form->resize(1, 1);
-            QTRY_COMPARE(m_form->size(), m_form->minimumSize());
-        }
-        settle();
-        QWidget *window = m_form.get();
-        const auto *panel = child<OptionsPanel>("optionsPanel");
-        const QRect available = window->screen()->availableGeometry();
-        // At the default size the whole window is in sight; smaller, the panel may scroll,
-        // and what it hides is brought into view as everyControlReachable checks.
-        const bool defaultSize =
-            !smallest && available.width() >= 1400 && available.height() >= 900;
-        // The part of a control not hidden by what it lies in.
-        const auto shown = [window](QWidget *widget) {
-            QRect part(widget->mapTo(window, QPoint(0, 0)), widget->size());
-            for (QWidget *outer = widget->parentWidget(); outer && outer != window;
-                 outer = outer->parentWidget())
-                part &= QRect(outer->mapTo(window, QPoint(0, 0)), outer->size());
-            return part;
-        };
-        QStringList faults;
-        const QList<QWidget *> controls = visibleControls(window);
-        for (qsizetype i = 0; i < controls.size(); ++i) {
-            QWidget *control = controls.at(i);
-            if (const QString cut = cutCaption(control); !cut.isEmpty())
-                faults.append(cut);
-            if (defaultSize || !panel->widget()->isAncestorOf(control)) {
-                if (const QString hidden = hiddenPart(control); !hidden.isEmpty())
-                    faults.append(hidden);
-            }
-            for (qsizetype j = i + 1; j < controls.size(); ++j) {
-                QWidget *other = controls.at(j);
-                if (!control->isAncestorOf(other) && !other->isAncestorOf(control) &&
-                    shown(control).intersects(shown(other)))
-                    faults.append(
-                        u"%1 overlaps %2"_s.arg(control->objectName(), other->objectName()));
-            }
-            if (auto *field = qobject_cast<QLineEdit *>(control)) {
-                const int least = std::max(field->minimumWidth(), field->minimumSizeHint().width());
-                if (field->width() < least)
-                    faults.append(u"%1 %2 wide, less than %3"_s.arg(field->objectName())
-                                      .arg(field->width())
-                                      .arg(least));
-            }
-        }
-        // A long pattern fits: at the default size with room to spare, and at any size a
-        // typical one whole.
-        const auto *pattern = child<QLineEdit>("patternEdit");
-        const int typical =
-            pattern->fontMetrics().horizontalAdvance(u"{date:yyyy-MM-dd}_{name}_{counter}"_s) + 12;
-        const int patternLeast = defaultSize ? 310 : typical;
-        qInfo("%s at scale %g: window %dx%d, pattern field %d wide (least %d), list %d of %d high",
-              qPrintable(code), window->devicePixelRatioF(), window->width(), window->height(),
-              pattern->width(), patternLeast, list()->height(),
-              child<QWidget>("centralWidget")->height());
-        if (pattern->width() < patternLeast)
-            faults.append(
-                u"patternEdit %1 wide, less than %2"_s.arg(pattern->width()).arg(patternLeast));
-        if (defaultSize && list()->height() < child<QWidget>("centralWidget")->height() / 3)
-            faults.append(u"fileTable only %1 high"_s.arg(list()->height()));
-
-        // The boxes of each column share their left and right edges; side by side, the
-        // columns start and end level.
-        const QList<QList<const char *>> columns{
-            {"findReplaceGroup", "patternGroup"},
-            {"insertGroup", "removeEndsGroup", "removeRangeGroup"},
-            {"trimGroup", "removeCharactersGroup", "padNumbersGroup"},
-        };
-        const QRect top = child<QWidget>(columns.front().front())->geometry();
-        const QRect bottom = child<QWidget>(columns.front().back())->geometry();
-        for (const QList<const char *> &column : columns) {
-            // Where the columns do not fit side by side, the last one is a row below.
-            if (!panel->isWide() && column == columns.back())
-                break;
-            const QRect first = child<QWidget>(column.front())->geometry();
-            for (const char *name : column) {
-                const QRect box = child<QWidget>(name)->geometry();
-                if (box.left() != first.left() || box.right() != first.right())
-                    faults.append(u"%1 out of its column"_s.arg(QLatin1String(name)));
-            }
-            if (first.top() != top.top() ||
-                child<QWidget>(column.back())->geometry().bottom() != bottom.bottom())
-                faults.append(u"%1 not level with %2"_s.arg(
-                    QLatin1String(column.front()), QLatin1String(columns.front().front())));
-        }
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+void TestMainWindow::defaultLook_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("smallest");
+    for (const QString &code : {u"en"_s, u"de"_s, u"ar"_s}) {
+        QTest::newRow(qPrintable(code)) << code << false;
+        QTest::newRow(qPrintable(code + u"-smallest"_s)) << code << true;
     }
+}
 
-    void TestMainWindow::fitsTheScreen()
-    {
-        // The window as the program opens it, on a screen of 1400 x 900 pixels at this run's
-        // scale: whole on the screen with its title bar, centred, at the default size where
-        // there is room for it.
-        const QRect available = m_form->screen()->availableGeometry();
-        const QRect frame = m_form->frameGeometry();
-        qInfo("screen %dx%d at scale %g: window %dx%d at %d,%d, at least %dx%d", available.width(),
-              available.height(), m_form->devicePixelRatioF(), frame.width(), frame.height(),
-              frame.x(), frame.y(), m_form->minimumWidth(), m_form->minimumHeight());
-        QVERIFY2(available.contains(frame), qPrintable(u"%1,%2 %3x%4"_s.arg(frame.x())
-                                                           .arg(frame.y())
-                                                           .arg(frame.width())
-                                                           .arg(frame.height())));
-        // Centred as closely as the frame, unknown before the first showing, allows.
-        QVERIFY(std::abs((frame.left() - available.left()) - (available.right() - frame.right())) <=
-                16);
-        QVERIFY(std::abs((frame.top() - available.top()) - (available.bottom() - frame.bottom())) <=
-                40);
-        const QSize intended(1262, 657 + child<QWidget>("mainMenuBar")->height());
-        if (available.width() >= 1400 && available.height() >= 900)
-            QCOMPARE(m_form->size(), intended);
-        else
-            QVERIFY(m_form->width() < intended.width() && m_form->height() < intended.height());
-        // Smaller than the screen's free area, frame and all.
-        QVERIFY(m_form->minimumSize().width() + 16 <= available.width());
-        QVERIFY(m_form->minimumSize().height() + 40 <= available.height());
-        QVERIFY(!m_form->minimumSize().isEmpty());
-    }
-
-    void TestMainWindow::everyControlReachable()
-    {
-        // At the window's smallest, every control can be brought into sight: the fields by
-        // the keyboard, the rest by scrolling the options panel.
+// The window as a user sees it rather than where each pixel falls, in English, German
+// (the longest captions) and Arabic (right to left), as it opens and at its smallest:
+// every control clear of the others and in sight, every caption whole, room to type in
+// every field and most of all in the pattern's, the boxes of the options panel in
+// straight columns, and a good share of the height for the list.
+void TestMainWindow::defaultLook()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, smallest);
+    startWithCatalogue();
+    chooseLanguage(code);
+    if (smallest) {
         m_form->resize(1, 1);
         QTRY_COMPARE(m_form->size(), m_form->minimumSize());
-        activate();
-        auto *panel = child<QScrollArea>("optionsPanel");
-        QStringList hidden;
-        for (QWidget *control : visibleControls(m_form.get())) {
-            if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
-                control->setFocus(Qt::TabFocusReason);
-                QVERIFY(control->hasFocus());
-            } else if (panel->widget()->isAncestorOf(control)) {
-                panel->ensureWidgetVisible(control, 0, 0);
-            }
-            QApplication::processEvents();
-            if (const QString part = hiddenPart(control); !part.isEmpty())
-                hidden.append(part);
+    }
+    settle();
+    QWidget *window = m_form.get();
+    const auto *panel = child<OptionsPanel>("optionsPanel");
+    const QRect available = window->screen()->availableGeometry();
+    // At the default size the whole window is in sight; smaller, the panel may scroll,
+    // and what it hides is brought into view as everyControlReachable checks.
+    const bool defaultSize = !smallest && available.width() >= 1400 && available.height() >= 900;
+    // The part of a control not hidden by what it lies in.
+    const auto shown = [window](QWidget *widget) {
+        QRect part(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        for (QWidget *outer = widget->parentWidget(); outer && outer != window;
+             outer = outer->parentWidget())
+            part &= QRect(outer->mapTo(window, QPoint(0, 0)), outer->size());
+        return part;
+    };
+    QStringList faults;
+    const QList<QWidget *> controls = visibleControls(window);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget *control = controls.at(i);
+        if (const QString cut = cutCaption(control); !cut.isEmpty())
+            faults.append(cut);
+        if (defaultSize || !panel->widget()->isAncestorOf(control)) {
+            if (const QString hidden = hiddenPart(control); !hidden.isEmpty())
+                faults.append(hidden);
         }
-        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u'\n')));
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget *other = controls.at(j);
+            if (!control->isAncestorOf(other) && !other->isAncestorOf(control) &&
+                shown(control).intersects(shown(other)))
+                faults.append(u"%1 overlaps %2"_s.arg(control->objectName(), other->objectName()));
+        }
+        if (auto *field = qobject_cast<QLineEdit *>(control)) {
+            const int least = std::max(field->minimumWidth(), field->minimumSizeHint().width());
+            if (field->width() < least)
+                faults.append(u"%1 %2 wide, less than %3"_s.arg(field->objectName())
+                                  .arg(field->width())
+                                  .arg(least));
+        }
     }
+    // A long pattern fits: at the default size with room to spare, and at any size a
+    // typical one whole.
+    const auto *pattern = child<QLineEdit>("patternEdit");
+    const int typical =
+        pattern->fontMetrics().horizontalAdvance(u"{date:yyyy-MM-dd}_{name}_{counter}"_s) + 12;
+    const int patternLeast = defaultSize ? 310 : typical;
+    qInfo("%s at scale %g: window %dx%d, pattern field %d wide (least %d), list %d of %d high",
+          qPrintable(code), window->devicePixelRatioF(), window->width(), window->height(),
+          pattern->width(), patternLeast, list()->height(),
+          child<QWidget>("centralWidget")->height());
+    if (pattern->width() < patternLeast)
+        faults.append(
+            u"patternEdit %1 wide, less than %2"_s.arg(pattern->width()).arg(patternLeast));
+    if (defaultSize && list()->height() < child<QWidget>("centralWidget")->height() / 3)
+        faults.append(u"fileTable only %1 high"_s.arg(list()->height()));
 
-    void TestMainWindow::everyLanguageFits_data()
-    {
-        QTest::addColumn<QString>("code");
-        for (const QString &code :
-             {u"en"_s, u"ar"_s, u"cn"_s, u"cs"_s, u"de"_s, u"el"_s, u"es"_s, u"fr"_s, u"hu"_s,
-              u"it"_s, u"jp"_s, u"kr"_s, u"nl"_s, u"pl"_s, u"pt"_s, u"tr"_s})
-            QTest::newRow(qPrintable(code)) << code;
+    // The boxes of each column share their left and right edges; side by side, the
+    // columns start and end level.
+    const QList<QList<const char *>> columns{
+        {"findReplaceGroup", "patternGroup"},
+        {"insertGroup", "removeEndsGroup", "removeRangeGroup"},
+        {"trimGroup", "removeCharactersGroup", "padNumbersGroup"},
+    };
+    const QRect top = child<QWidget>(columns.front().front())->geometry();
+    const QRect bottom = child<QWidget>(columns.front().back())->geometry();
+    for (const QList<const char *> &column : columns) {
+        // Where the columns do not fit side by side, the last one is a row below.
+        if (!panel->isWide() && column == columns.back())
+            break;
+        const QRect first = child<QWidget>(column.front())->geometry();
+        for (const char *name : column) {
+            const QRect box = child<QWidget>(name)->geometry();
+            if (box.left() != first.left() || box.right() != first.right())
+                faults.append(u"%1 out of its column"_s.arg(QLatin1String(name)));
+        }
+        if (first.top() != top.top() ||
+            child<QWidget>(column.back())->geometry().bottom() != bottom.bottom())
+            faults.append(u"%1 not level with %2"_s.arg(QLatin1String(column.front()),
+                                                        QLatin1String(columns.front().front())));
     }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
 
-    // In every language, at the default size and at 1024 x 700: every caption whole, every
-    // control in sight without scrolling; a screenshot of each to look at.
-    void TestMainWindow::everyLanguageFits()
-    {
-        QFETCH(QString, code);
-        startWithCatalogue();
-        const QSize opened = m_form->size();
-        QCOMPARE(opened, QSize(1262, 657 + child<QWidget>("mainMenuBar")->height()));
-        const QStringList names{u"IMG_2041.JPG"_s, u"IMG_2042.JPG"_s, u"holiday  notes.txt"_s,
-                                u"Report final v2.pdf"_s, u"track 07.mp3"_s};
-        QStringList paths;
-        for (int i = 0; i < names.size(); ++i)
-            paths.append(m_dir->file(u"Photos/"_s + names.at(i), QByteArray(4000 * i * i, 'x')));
-        drop(paths);
-        child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
-        child<QToolButton>("previewToolButton")->click();
-        chooseLanguage(code);
-        settle();
-        const auto problems = [](QWidget *window) {
-            QStringList found;
-            for (QWidget *control : visibleControls(window)) {
-                for (const QString &problem : {cutCaption(control), hiddenPart(control)}) {
-                    if (!problem.isEmpty())
-                        found.append(problem);
-                }
+void TestMainWindow::fitsTheScreen()
+{
+    // The window as the program opens it, on a screen of 1400 x 900 pixels at this run's
+    // scale: whole on the screen with its title bar, centred, at the default size where
+    // there is room for it.
+    const QRect available = m_form->screen()->availableGeometry();
+    const QRect frame = m_form->frameGeometry();
+    qInfo("screen %dx%d at scale %g: window %dx%d at %d,%d, at least %dx%d", available.width(),
+          available.height(), m_form->devicePixelRatioF(), frame.width(), frame.height(), frame.x(),
+          frame.y(), m_form->minimumWidth(), m_form->minimumHeight());
+    QVERIFY2(
+        available.contains(frame),
+        qPrintable(
+            u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    // Centred as closely as the frame, unknown before the first showing, allows.
+    QVERIFY(std::abs((frame.left() - available.left()) - (available.right() - frame.right())) <=
+            16);
+    QVERIFY(std::abs((frame.top() - available.top()) - (available.bottom() - frame.bottom())) <=
+            40);
+    const QSize intended(1262, 657 + child<QWidget>("mainMenuBar")->height());
+    if (available.width() >= 1400 && available.height() >= 900)
+        QCOMPARE(m_form->size(), intended);
+    else
+        QVERIFY(m_form->width() < intended.width() && m_form->height() < intended.height());
+    // Smaller than the screen's free area, frame and all.
+    QVERIFY(m_form->minimumSize().width() + 16 <= available.width());
+    QVERIFY(m_form->minimumSize().height() + 40 <= available.height());
+    QVERIFY(!m_form->minimumSize().isEmpty());
+}
+
+void TestMainWindow::everyControlReachable()
+{
+    // At the window's smallest, every control can be brought into sight: the fields by
+    // the keyboard, the rest by scrolling the options panel.
+    m_form->resize(1, 1);
+    QTRY_COMPARE(m_form->size(), m_form->minimumSize());
+    activate();
+    auto *panel = child<QScrollArea>("optionsPanel");
+    QStringList hidden;
+    for (QWidget *control : visibleControls(m_form.get())) {
+        if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            QVERIFY(control->hasFocus());
+        } else if (panel->widget()->isAncestorOf(control)) {
+            panel->ensureWidgetVisible(control, 0, 0);
+        }
+        QApplication::processEvents();
+        if (const QString part = hiddenPart(control); !part.isEmpty())
+            hidden.append(part);
+    }
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u'\n')));
+}
+
+void TestMainWindow::everyLanguageFits_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const QString &code :
+         {u"en"_s, u"ar"_s, u"cn"_s, u"cs"_s, u"de"_s, u"el"_s, u"es"_s, u"fr"_s, u"hu"_s, u"it"_s,
+          u"jp"_s, u"kr"_s, u"nl"_s, u"pl"_s, u"pt"_s, u"tr"_s})
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+// In every language, at the default size and at 1024 x 700: every caption whole, every
+// control in sight without scrolling; a screenshot of each to look at.
+void TestMainWindow::everyLanguageFits()
+{
+    QFETCH(QString, code);
+    startWithCatalogue();
+    const QSize opened = m_form->size();
+    QCOMPARE(opened, QSize(1262, 657 + child<QWidget>("mainMenuBar")->height()));
+    const QStringList names{u"IMG_2041.JPG"_s, u"IMG_2042.JPG"_s, u"holiday  notes.txt"_s,
+                            u"Report final v2.pdf"_s, u"track 07.mp3"_s};
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i)
+        paths.append(m_dir->file(u"Photos/"_s + names.at(i), QByteArray(4000 * i * i, 'x')));
+    drop(paths);
+    child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
+    child<QToolButton>("previewToolButton")->click();
+    chooseLanguage(code);
+    settle();
+    const auto problems = [](QWidget *window) {
+        QStringList found;
+        for (QWidget *control : visibleControls(window)) {
+            for (const QString &problem : {cutCaption(control), hiddenPart(control)}) {
+                if (!problem.isEmpty())
+                    found.append(problem);
             }
-            return found.join(u'\n');
-        };
-        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
-        const QString shots = QStringLiteral(TESSALY_SCREENSHOT_DIR) + u'/';
-        QCOMPARE(m_form->size(), opened);
-        QVERIFY2(problems(m_form.get()).isEmpty(), qPrintable(problems(m_form.get())));
-        QVERIFY(m_form->grab().save(shots + u"main-window-"_s + code + u".png"_s));
+        }
+        return found.join(u'\n');
+    };
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    const QString shots = QStringLiteral(TESSALY_SCREENSHOT_DIR) + u'/';
+    QCOMPARE(m_form->size(), opened);
+    QVERIFY2(problems(m_form.get()).isEmpty(), qPrintable(problems(m_form.get())));
+    QVERIFY(m_form->grab().save(shots + u"main-window-"_s + code + u".png"_s));
 
-        m_settings->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_settings.get()));
-        QVERIFY(m_settings->width() >= 433 && m_settings->height() >= 412);
-        QVERIFY2(problems(m_settings.get()).isEmpty(), qPrintable(problems(m_settings.get())));
-        QVERIFY(m_settings->grab().save(shots + u"options-dialog-"_s + code + u".png"_s));
-        m_settings->hide();
+    m_settings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_settings.get()));
+    QVERIFY(m_settings->width() >= 433 && m_settings->height() >= 412);
+    QVERIFY2(problems(m_settings.get()).isEmpty(), qPrintable(problems(m_settings.get())));
+    QVERIFY(m_settings->grab().save(shots + u"options-dialog-"_s + code + u".png"_s));
+    m_settings->hide();
 
-        m_form->resize(1024, 700);
-        QTRY_COMPARE(m_form->size(), QSize(1024, 700));
-        settle();
-        QVERIFY2(problems(m_form.get()).isEmpty(), qPrintable(problems(m_form.get())));
-        QVERIFY(m_form->grab().save(shots + u"main-window-1024x700-"_s + code + u".png"_s));
+    m_form->resize(1024, 700);
+    QTRY_COMPARE(m_form->size(), QSize(1024, 700));
+    settle();
+    QVERIFY2(problems(m_form.get()).isEmpty(), qPrintable(problems(m_form.get())));
+    QVERIFY(m_form->grab().save(shots + u"main-window-1024x700-"_s + code + u".png"_s));
 
-        // Right to left, the layouts mirror the window: captions stand right of their fields.
-        const bool rightToLeft = code == u"ar"_s;
-        QCOMPARE(m_form->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        QCOMPARE(child<QLabel>("findLabel")->x() > child<QLineEdit>("findEdit")->x(), rightToLeft);
-        QCOMPARE(child<QLabel>("operationLabel")->x() > child<QComboBox>("operationCombo")->x(),
-                 rightToLeft);
-        QCOMPARE(child<QWidget>("findReplaceGroup")->x() > child<QWidget>("insertGroup")->x(),
-                 rightToLeft);
+    // Right to left, the layouts mirror the window: captions stand right of their fields.
+    const bool rightToLeft = code == u"ar"_s;
+    QCOMPARE(m_form->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QCOMPARE(child<QLabel>("findLabel")->x() > child<QLineEdit>("findEdit")->x(), rightToLeft);
+    QCOMPARE(child<QLabel>("operationLabel")->x() > child<QComboBox>("operationCombo")->x(),
+             rightToLeft);
+    QCOMPARE(child<QWidget>("findReplaceGroup")->x() > child<QWidget>("insertGroup")->x(),
+             rightToLeft);
 
-        // Each menu's key letters differ, and every menu and item has one.
-        QList<QMenu *> menus;
-        QSet<QString> titleKeys;
-        for (QAction *action : child<QMenuBar>("mainMenuBar")->actions()) {
+    // Each menu's key letters differ, and every menu and item has one.
+    QList<QMenu *> menus;
+    QSet<QString> titleKeys;
+    for (QAction *action : child<QMenuBar>("mainMenuBar")->actions()) {
+        const QString key = QKeySequence::mnemonic(action->text()).toString();
+        QVERIFY2(!key.isEmpty() && !titleKeys.contains(key), qPrintable(action->text()));
+        titleKeys.insert(key);
+        menus.append(action->menu());
+    }
+    for (QMenu *menu : menus) {
+        QSet<QString> keys;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
             const QString key = QKeySequence::mnemonic(action->text()).toString();
-            QVERIFY2(!key.isEmpty() && !titleKeys.contains(key), qPrintable(action->text()));
-            titleKeys.insert(key);
-            menus.append(action->menu());
-        }
-        for (QMenu *menu : menus) {
-            QSet<QString> keys;
-            for (QAction *action : menu->actions()) {
-                if (action->isSeparator())
-                    continue;
-                const QString key = QKeySequence::mnemonic(action->text()).toString();
-                QVERIFY2(!key.isEmpty() && !keys.contains(key), qPrintable(action->text()));
-                keys.insert(key);
-            }
+            QVERIFY2(!key.isEmpty() && !keys.contains(key), qPrintable(action->text()));
+            keys.insert(key);
         }
     }
+}
 
-    void TestMainWindow::shortcuts_data()
-    {
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QString>("focus"); // where the key is pressed; the list when empty
-        QTest::addColumn<QString>("effect");
+void TestMainWindow::shortcuts_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("focus"); // where the key is pressed; the list when empty
+    QTest::addColumn<QString>("effect");
 
-        QTest::newRow("add-files") << u"Ctrl+O"_s << QString() << u"add files"_s;
-        QTest::newRow("add-folder") << u"Ctrl+Shift+O"_s << QString() << u"add folder"_s;
-        QTest::newRow("remove-selected") << u"Del"_s << QString() << u"remove"_s;
-        QTest::newRow("preview") << u"F5"_s << QString() << u"preview"_s;
-        QTest::newRow("preview-from-a-field") << u"F5"_s << u"insertTextEdit"_s << u"preview"_s;
-        QTest::newRow("rename") << u"Ctrl+Return"_s << QString() << u"rename"_s;
-        QTest::newRow("rename-keypad-enter") << u"Ctrl+Enter"_s << u"findEdit"_s << u"rename"_s;
-        QTest::newRow("undo") << u"Ctrl+Z"_s << QString() << u"undo"_s;
-        // A field with nothing of its own to undo passes Ctrl+Z on to the window.
-        QTest::newRow("undo-from-an-untouched-field")
-            << u"Ctrl+Z"_s << u"destinationEdit"_s << u"undo"_s;
-        QTest::newRow("undo-from-a-number-field")
-            << u"Ctrl+Z"_s << u"insertPositionEdit"_s << u"undo"_s;
-        QTest::newRow("history") << u"Ctrl+H"_s << QString() << u"history"_s;
-        QTest::newRow("history-from-a-field") << u"Ctrl+H"_s << u"patternEdit"_s << u"history"_s;
-        QTest::newRow("save-preset") << u"Ctrl+S"_s << u"patternEdit"_s << u"save preset"_s;
-        QTest::newRow("load-preset") << u"Ctrl+L"_s << QString() << u"load preset"_s;
-        QTest::newRow("pattern-help") << u"F1"_s << u"caseCombo"_s << u"pattern help"_s;
-        QTest::newRow("enter-in-the-pattern") << u"Return"_s << u"patternEdit"_s << u"preview"_s;
-        QTest::newRow("enter-in-a-number-field")
-            << u"Enter"_s << u"removeFirstEdit"_s << u"preview"_s;
-        QTest::newRow("enter-in-the-destination")
-            << u"Return"_s << u"destinationEdit"_s << u"preview"_s;
-        QTest::newRow("enter-in-the-options-dialog")
-            << u"Return"_s << u"counterStartEdit"_s << u"preview"_s;
+    QTest::newRow("add-files") << u"Ctrl+O"_s << QString() << u"add files"_s;
+    QTest::newRow("add-folder") << u"Ctrl+Shift+O"_s << QString() << u"add folder"_s;
+    QTest::newRow("remove-selected") << u"Del"_s << QString() << u"remove"_s;
+    QTest::newRow("preview") << u"F5"_s << QString() << u"preview"_s;
+    QTest::newRow("preview-from-a-field") << u"F5"_s << u"insertTextEdit"_s << u"preview"_s;
+    QTest::newRow("rename") << u"Ctrl+Return"_s << QString() << u"rename"_s;
+    QTest::newRow("rename-keypad-enter") << u"Ctrl+Enter"_s << u"findEdit"_s << u"rename"_s;
+    QTest::newRow("undo") << u"Ctrl+Z"_s << QString() << u"undo"_s;
+    // A field with nothing of its own to undo passes Ctrl+Z on to the window.
+    QTest::newRow("undo-from-an-untouched-field")
+        << u"Ctrl+Z"_s << u"destinationEdit"_s << u"undo"_s;
+    QTest::newRow("undo-from-a-number-field")
+        << u"Ctrl+Z"_s << u"insertPositionEdit"_s << u"undo"_s;
+    QTest::newRow("history") << u"Ctrl+H"_s << QString() << u"history"_s;
+    QTest::newRow("history-from-a-field") << u"Ctrl+H"_s << u"patternEdit"_s << u"history"_s;
+    QTest::newRow("save-preset") << u"Ctrl+S"_s << u"patternEdit"_s << u"save preset"_s;
+    QTest::newRow("load-preset") << u"Ctrl+L"_s << QString() << u"load preset"_s;
+    QTest::newRow("pattern-help") << u"F1"_s << u"caseCombo"_s << u"pattern help"_s;
+    QTest::newRow("enter-in-the-pattern") << u"Return"_s << u"patternEdit"_s << u"preview"_s;
+    QTest::newRow("enter-in-a-number-field") << u"Enter"_s << u"removeFirstEdit"_s << u"preview"_s;
+    QTest::newRow("enter-in-the-destination")
+        << u"Return"_s << u"destinationEdit"_s << u"preview"_s;
+    QTest::newRow("enter-in-the-options-dialog")
+        << u"Return"_s << u"counterStartEdit"_s << u"preview"_s;
+}
+
+void TestMainWindow::shortcuts()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, focus);
+    QFETCH(QString, effect);
+
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"x_{name}"_s);
+    if (effect == u"rename"_s)
+        child<QToolButton>("previewToolButton")->click();
+    m_messages->answers = {false};
+    // The hidden Add Folder button takes its key once it is shown.
+    child<QPushButton>("addFolderButton")->show();
+    child<QComboBox>("operationCombo")->setCurrentIndex(0);
+    child<QLineEdit>("destinationEdit")->setEnabled(true);
+    activate();
+    QWidget *target = list();
+    if (!focus.isEmpty()) {
+        target = m_form->findChild<QWidget *>(focus);
+        if (!target)
+            target = m_settings->findChild<QWidget *>(focus);
+        QVERIFY(target);
     }
-
-    void TestMainWindow::shortcuts()
-    {
-        QFETCH(QString, keys);
-        QFETCH(QString, focus);
-        QFETCH(QString, effect);
-
-        TestDir appData;
-        qputenv("APPDATA", appData.path().toUtf8());
-        drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
-        child<QLineEdit>("patternEdit")->setText(u"x_{name}"_s);
-        if (effect == u"rename"_s)
-            child<QToolButton>("previewToolButton")->click();
-        m_messages->answers = {false};
-        // The hidden Add Folder button takes its key once it is shown.
-        child<QPushButton>("addFolderButton")->show();
-        child<QComboBox>("operationCombo")->setCurrentIndex(0);
-        child<QLineEdit>("destinationEdit")->setEnabled(true);
-        activate();
-        QWidget *target = list();
-        if (!focus.isEmpty()) {
-            target = m_form->findChild<QWidget *>(focus);
-            if (!target)
-                target = m_settings->findChild<QWidget *>(focus);
-            QVERIFY(target);
-        }
-        if (target->window() == m_settings.get()) {
-            m_settings->show();
-            m_settings->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
-        }
-        target->setFocus();
-        selectRows({0});
-        QVERIFY(target->hasFocus());
-
-        const QKeyCombination key = QKeySequence::fromString(keys)[0];
-        QTest::keyClick(target, key.key(), key.keyboardModifiers());
-        m_settings->hide();
-
-        if (effect == u"add files"_s) {
-            QCOMPARE(m_shell->titles, QStringList{u"Select files to add"_s});
-        } else if (effect == u"add folder"_s) {
-            // A button's key clicks it as the mouse would, a moment later.
-            QTRY_COMPARE(m_shell->titles, QStringList{u"Select folder"_s});
-        } else if (effect == u"remove"_s) {
-            QCOMPARE(m_form->fileList().items().size(), 2);
-            QCOMPARE(cell(0, 0), u"b.txt"_s);
-        } else if (effect == u"preview"_s) {
-            QCOMPARE(cell(0, 1), u"x_a.txt"_s);
-            QCOMPARE(cell(2, 1), u"x_c.txt"_s);
-        } else if (effect == u"rename"_s) {
-            QTRY_COMPARE(m_messages->entries.size(), 1);
-            QCOMPARE(m_messages->entries.first().kind, u"confirm"_s);
-            QVERIFY(QFile::exists(m_dir->filePath(u"a.txt"_s)));
-        } else if (effect == u"undo"_s) {
-            QTRY_COMPARE(m_messages->texts(), QStringList{noUndoLogText()});
-        } else if (effect == u"history"_s) {
-            auto *history = m_form->findChild<HistoryWindow *>();
-            QVERIFY(history && history->isVisible());
-            QVERIFY(m_messages->texts().isEmpty());
-        } else if (effect == u"save preset"_s) {
-            QCOMPARE(m_shell->suffixes, QStringList{u"json"_s});
-        } else if (effect == u"load preset"_s) {
-            QCOMPARE(m_shell->filters, QStringList{u"Preset JSON|*.json"_s});
-            QVERIFY(m_shell->suffixes.isEmpty());
-        } else if (effect == u"pattern help"_s) {
-            QCOMPARE(m_messages->texts(), QStringList{patternHelpText()});
-        } else {
-            QFAIL("unknown effect");
-        }
-        // Nothing else happened.
-        if (effect != u"add files"_s && effect != u"add folder"_s)
-            QVERIFY(m_shell->titles.isEmpty());
-        if (effect != u"remove"_s)
-            QCOMPARE(m_form->fileList().items().size(), 3);
-    }
-
-    void TestMainWindow::keysStayWithTextFields()
-    {
-        // Delete and Ctrl+Z edit the text of a field; they reach the list and the last batch
-        // only from elsewhere.
-        TestDir appData;
-        qputenv("APPDATA", appData.path().toUtf8());
-        drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
-        selectRows({0});
-        activate();
-        auto *find = child<QLineEdit>("findEdit");
-        find->setFocus();
-        QTest::keyClicks(find, u"abc"_s);
-        find->setCursorPosition(0);
-        QTest::keyClick(find, Qt::Key_Delete);
-        QCOMPARE(find->text(), u"bc"_s);
-        QTest::keyClick(find, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(find->text(), u"abc"_s);
-        QCOMPARE(m_form->fileList().items().size(), 2);
-        QVERIFY(m_messages->entries.isEmpty());
-    }
-
-    void TestMainWindow::menuKeys()
-    {
-        // Alt and a letter open a menu; a letter then chooses its item.
-        QCOMPARE(child<QMenu>("fileMenu")->title(), u"&File"_s);
-        QCOMPARE(child<QAction>("addFilesAction")->text(), u"&Add Files..."_s);
-        QCOMPARE(child<QAction>("listClearAction")->text(), u"&Clear list"_s);
-        activate();
-        QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
-        auto *fileMenu = child<QMenu>("fileMenu");
-        QTRY_VERIFY(fileMenu->isVisible());
-        QTest::keyClick(fileMenu, Qt::Key_A);
-        QTRY_VERIFY(!fileMenu->isVisible());
-        QCOMPARE(m_shell->titles, QStringList{u"Select files to add"_s});
-
-        // East Asian captions carry the English key in brackets; right to left, Arabic
-        // letters; a switch back gives the English keys again.
-        startWithCatalogue();
-        chooseLanguage(u"jp"_s);
-        QCOMPARE(child<QMenu>("fileMenu")->title(), u"ファイル(&F)"_s);
-        QCOMPARE(child<QAction>("addFilesAction")->text(),
-                 translateText(u"Add Files..."_s) + u"(&A)"_s);
-        chooseLanguage(u"de"_s);
-        QCOMPARE(child<QMenu>("fileMenu")->title(), u"&Datei"_s);
-        chooseLanguage(u"en"_s);
-        QCOMPARE(child<QMenu>("fileMenu")->title(), u"&File"_s);
-        QCOMPARE(child<QAction>("listClearAction")->text(), u"&Clear list"_s);
-    }
-
-    void TestMainWindow::numberFieldsStep_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("key"); // Up or Down, or 0 for a click on the up button
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("up") << u"insertPositionEdit"_s << u"1"_s << int(Qt::Key_Up) << u"2"_s;
-        QTest::newRow("down") << u"removeFromPositionEdit"_s << u"7"_s << int(Qt::Key_Down)
-                              << u"6"_s;
-        QTest::newRow("stops-at-0")
-            << u"removeFirstEdit"_s << u"0"_s << int(Qt::Key_Down) << u"0"_s;
-        QTest::newRow("stops-at-100")
-            << u"padNumbersEdit"_s << u"100"_s << int(Qt::Key_Up) << u"100"_s;
-        QTest::newRow("above-100-steps-from-100")
-            << u"removeUntilPositionEdit"_s << u"250"_s << int(Qt::Key_Down) << u"99"_s;
-        QTest::newRow("not-a-number-counts-as-0")
-            << u"removeLastEdit"_s << u"x"_s << int(Qt::Key_Up) << u"1"_s;
-        QTest::newRow("up-button") << u"insertPositionEdit"_s << u"5"_s << 0 << u"6"_s;
-        QTest::newRow("counter-start")
-            << u"counterStartEdit"_s << u"999"_s << int(Qt::Key_Up) << u"1000"_s;
-        QTest::newRow("counter-start-stops-at-0")
-            << u"counterStartEdit"_s << u"0"_s << int(Qt::Key_Down) << u"0"_s;
-        QTest::newRow("digits-stop-at-10")
-            << u"digitsEdit"_s << u"10"_s << int(Qt::Key_Up) << u"10"_s;
-        QTest::newRow("digits-stop-at-1")
-            << u"digitsEdit"_s << u"1"_s << int(Qt::Key_Down) << u"1"_s;
-        QTest::newRow("empty-digits-count-as-3")
-            << u"digitsEdit"_s << QString() << int(Qt::Key_Up) << u"4"_s;
-        QTest::newRow("counter-step-up-over-0")
-            << u"counterStepEdit"_s << u"-1"_s << int(Qt::Key_Up) << u"1"_s;
-        QTest::newRow("counter-step-down-over-0")
-            << u"counterStepEdit"_s << u"1"_s << int(Qt::Key_Down) << u"-1"_s;
-        QTest::newRow("counter-step-0-counts-as-1")
-            << u"counterStepEdit"_s << u"0"_s << int(Qt::Key_Up) << u"2"_s;
-    }
-
-    void TestMainWindow::numberFieldsStep()
-    {
-        QFETCH(QString, field);
-        QFETCH(QString, text);
-        QFETCH(int, key);
-        QFETCH(QString, expected);
-
-        auto *edit = m_form->findChild<QLineEdit *>(field);
-        if (!edit)
-            edit = m_settings->findChild<QLineEdit *>(field);
-        QVERIFY(edit);
-        edit->setText(text);
-        if (key == 0) {
-            child<QWidget>("insertPositionStepper")->findChild<QToolButton *>(u"up"_s)->click();
-        } else {
-            QTest::keyClick(edit, Qt::Key(key));
-            // The edit's own undo brings the typed text back.
-            QCOMPARE(edit->text(), expected);
-            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(edit->text(), text);
-            QTest::keyClick(edit, Qt::Key(key));
-        }
-        QCOMPARE(edit->text(), expected);
-    }
-
-    void TestMainWindow::focusIsVisible()
-    {
-        // Every control that takes the keyboard focus shows it on its outline.
-        activate();
-        QStringList unmarked;
-        const auto check = [&](QWidget *window) {
-            auto *elsewhere = window->findChild<QLineEdit *>();
-            for (QWidget *control : visibleControls(window)) {
-                if (!control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus))
-                    continue;
-                QWidget *other =
-                    control == elsewhere ? window->findChildren<QLineEdit *>().at(1) : elsewhere;
-                other->setFocus(Qt::TabFocusReason);
-                QApplication::processEvents();
-                const QImage before = control->grab().toImage();
-                control->setFocus(Qt::TabFocusReason);
-                QApplication::processEvents();
-                if (!control->hasFocus() || !ringDiffers(before, control->grab().toImage()))
-                    unmarked.append(control->objectName());
-            }
-        };
-        check(m_form.get());
+    if (target->window() == m_settings.get()) {
         m_settings->show();
         m_settings->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
-        check(m_settings.get());
-        m_settings->hide();
-        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
     }
+    target->setFocus();
+    selectRows({0});
+    QVERIFY(target->hasFocus());
 
-    void TestMainWindow::dropDownListsShowEveryEntry_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("inOptionsDialog");
+    const QKeyCombination key = QKeySequence::fromString(keys)[0];
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+    m_settings->hide();
 
-        QTest::newRow("operation") << u"operationCombo"_s << false;
-        QTest::newRow("case") << u"caseCombo"_s << false;
-        QTest::newRow("conflict") << u"conflictCombo"_s << true;
+    if (effect == u"add files"_s) {
+        QCOMPARE(m_shell->titles, QStringList{u"Select files to add"_s});
+    } else if (effect == u"add folder"_s) {
+        // A button's key clicks it as the mouse would, a moment later.
+        QTRY_COMPARE(m_shell->titles, QStringList{u"Select folder"_s});
+    } else if (effect == u"remove"_s) {
+        QCOMPARE(m_form->fileList().items().size(), 2);
+        QCOMPARE(cell(0, 0), u"b.txt"_s);
+    } else if (effect == u"preview"_s) {
+        QCOMPARE(cell(0, 1), u"x_a.txt"_s);
+        QCOMPARE(cell(2, 1), u"x_c.txt"_s);
+    } else if (effect == u"rename"_s) {
+        QTRY_COMPARE(m_messages->entries.size(), 1);
+        QCOMPARE(m_messages->entries.first().kind, u"confirm"_s);
+        QVERIFY(QFile::exists(m_dir->filePath(u"a.txt"_s)));
+    } else if (effect == u"undo"_s) {
+        QTRY_COMPARE(m_messages->texts(), QStringList{noUndoLogText()});
+    } else if (effect == u"history"_s) {
+        auto *history = m_form->findChild<HistoryWindow *>();
+        QVERIFY(history && history->isVisible());
+        QVERIFY(m_messages->texts().isEmpty());
+    } else if (effect == u"save preset"_s) {
+        QCOMPARE(m_shell->suffixes, QStringList{u"json"_s});
+    } else if (effect == u"load preset"_s) {
+        QCOMPARE(m_shell->filters, QStringList{u"Preset JSON|*.json"_s});
+        QVERIFY(m_shell->suffixes.isEmpty());
+    } else if (effect == u"pattern help"_s) {
+        QCOMPARE(m_messages->texts(), QStringList{patternHelpText()});
+    } else {
+        QFAIL("unknown effect");
     }
+    // Nothing else happened.
+    if (effect != u"add files"_s && effect != u"add folder"_s)
+        QVERIFY(m_shell->titles.isEmpty());
+    if (effect != u"remove"_s)
+        QCOMPARE(m_form->fileList().items().size(), 3);
+}
 
-    void TestMainWindow::dropDownListsShowEveryEntry()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, inOptionsDialog);
+void TestMainWindow::keysStayWithTextFields()
+{
+    // Delete and Ctrl+Z edit the text of a field; they reach the list and the last batch
+    // only from elsewhere.
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
+    selectRows({0});
+    activate();
+    auto *find = child<QLineEdit>("findEdit");
+    find->setFocus();
+    QTest::keyClicks(find, u"abc"_s);
+    find->setCursorPosition(0);
+    QTest::keyClick(find, Qt::Key_Delete);
+    QCOMPARE(find->text(), u"bc"_s);
+    QTest::keyClick(find, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(find->text(), u"abc"_s);
+    QCOMPARE(m_form->fileList().items().size(), 2);
+    QVERIFY(m_messages->entries.isEmpty());
+}
 
-        QWidget *window = m_form.get();
-        if (inOptionsDialog) {
-            m_settings->show();
-            QVERIFY(QTest::qWaitForWindowExposed(m_settings.get()));
-            window = m_settings.get();
+void TestMainWindow::menuKeys()
+{
+    // Alt and a letter open a menu; a letter then chooses its item.
+    QCOMPARE(child<QMenu>("fileMenu")->title(), u"&File"_s);
+    QCOMPARE(child<QAction>("addFilesAction")->text(), u"&Add Files..."_s);
+    QCOMPARE(child<QAction>("listClearAction")->text(), u"&Clear list"_s);
+    activate();
+    QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
+    auto *fileMenu = child<QMenu>("fileMenu");
+    QTRY_VERIFY(fileMenu->isVisible());
+    QTest::keyClick(fileMenu, Qt::Key_A);
+    QTRY_VERIFY(!fileMenu->isVisible());
+    QCOMPARE(m_shell->titles, QStringList{u"Select files to add"_s});
+
+    // East Asian captions carry the English key in brackets; right to left, Arabic
+    // letters; a switch back gives the English keys again.
+    startWithCatalogue();
+    chooseLanguage(u"jp"_s);
+    QCOMPARE(child<QMenu>("fileMenu")->title(), u"ファイル(&F)"_s);
+    QCOMPARE(child<QAction>("addFilesAction")->text(),
+             translateText(u"Add Files..."_s) + u"(&A)"_s);
+    chooseLanguage(u"de"_s);
+    QCOMPARE(child<QMenu>("fileMenu")->title(), u"&Datei"_s);
+    chooseLanguage(u"en"_s);
+    QCOMPARE(child<QMenu>("fileMenu")->title(), u"&File"_s);
+    QCOMPARE(child<QAction>("listClearAction")->text(), u"&Clear list"_s);
+}
+
+void TestMainWindow::numberFieldsStep_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key"); // Up or Down, or 0 for a click on the up button
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("up") << u"insertPositionEdit"_s << u"1"_s << int(Qt::Key_Up) << u"2"_s;
+    QTest::newRow("down") << u"removeFromPositionEdit"_s << u"7"_s << int(Qt::Key_Down) << u"6"_s;
+    QTest::newRow("stops-at-0") << u"removeFirstEdit"_s << u"0"_s << int(Qt::Key_Down) << u"0"_s;
+    QTest::newRow("stops-at-100") << u"padNumbersEdit"_s << u"100"_s << int(Qt::Key_Up) << u"100"_s;
+    QTest::newRow("above-100-steps-from-100")
+        << u"removeUntilPositionEdit"_s << u"250"_s << int(Qt::Key_Down) << u"99"_s;
+    QTest::newRow("not-a-number-counts-as-0")
+        << u"removeLastEdit"_s << u"x"_s << int(Qt::Key_Up) << u"1"_s;
+    QTest::newRow("up-button") << u"insertPositionEdit"_s << u"5"_s << 0 << u"6"_s;
+    QTest::newRow("counter-start")
+        << u"counterStartEdit"_s << u"999"_s << int(Qt::Key_Up) << u"1000"_s;
+    QTest::newRow("counter-start-stops-at-0")
+        << u"counterStartEdit"_s << u"0"_s << int(Qt::Key_Down) << u"0"_s;
+    QTest::newRow("digits-stop-at-10") << u"digitsEdit"_s << u"10"_s << int(Qt::Key_Up) << u"10"_s;
+    QTest::newRow("digits-stop-at-1") << u"digitsEdit"_s << u"1"_s << int(Qt::Key_Down) << u"1"_s;
+    QTest::newRow("empty-digits-count-as-3")
+        << u"digitsEdit"_s << QString() << int(Qt::Key_Up) << u"4"_s;
+    QTest::newRow("counter-step-up-over-0")
+        << u"counterStepEdit"_s << u"-1"_s << int(Qt::Key_Up) << u"1"_s;
+    QTest::newRow("counter-step-down-over-0")
+        << u"counterStepEdit"_s << u"1"_s << int(Qt::Key_Down) << u"-1"_s;
+    QTest::newRow("counter-step-0-counts-as-1")
+        << u"counterStepEdit"_s << u"0"_s << int(Qt::Key_Up) << u"2"_s;
+}
+
+void TestMainWindow::numberFieldsStep()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+
+    auto *edit = m_form->findChild<QLineEdit *>(field);
+    if (!edit)
+        edit = m_settings->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->setText(text);
+    if (key == 0) {
+        child<QWidget>("insertPositionStepper")->findChild<QToolButton *>(u"up"_s)->click();
+    } else {
+        QTest::keyClick(edit, Qt::Key(key));
+        // The edit's own undo brings the typed text back.
+        QCOMPARE(edit->text(), expected);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), text);
+        QTest::keyClick(edit, Qt::Key(key));
+    }
+    QCOMPARE(edit->text(), expected);
+}
+
+void TestMainWindow::focusIsVisible()
+{
+    // Every control that takes the keyboard focus shows it on its outline.
+    activate();
+    QStringList unmarked;
+    const auto check = [&](QWidget *window) {
+        auto *elsewhere = window->findChild<QLineEdit *>();
+        for (QWidget *control : visibleControls(window)) {
+            if (!control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus))
+                continue;
+            QWidget *other =
+                control == elsewhere ? window->findChildren<QLineEdit *>().at(1) : elsewhere;
+            other->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage before = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            if (!control->hasFocus() || !ringDiffers(before, control->grab().toImage()))
+                unmarked.append(control->objectName());
         }
-        auto *box = window->findChild<QComboBox *>(name);
-        QVERIFY(box);
-        box->showPopup();
-        QAbstractItemView *view = box->view();
-        QTRY_VERIFY(view->isVisible());
-        QApplication::processEvents();
-        QStringList cut;
-        for (int row = 0; row < box->count(); ++row) {
-            const QRect place = view->visualRect(view->model()->index(row, 0));
-            if (place.top() < 0 || place.bottom() > view->viewport()->height() - 1)
-                cut.append(box->itemText(row));
-        }
-        const int scrolled = view->verticalScrollBar()->maximum();
-        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
-        QVERIFY(view->window()->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/popup-") +
-                                            name + u".png"_s));
-        box->hidePopup();
-        m_settings->hide();
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
-        QCOMPARE(scrolled, 0);
-    }
+    };
+    check(m_form.get());
+    m_settings->show();
+    m_settings->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
+    check(m_settings.get());
+    m_settings->hide();
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
+}
 
-    void TestMainWindow::patternTakesItsRow()
-    {
-        // A long pattern stays in sight: with its caption above it, the field takes the
-        // box's whole row, less the help button.
-        auto *group = child<QWidget>("patternGroup");
-        auto *pattern = child<QLineEdit>("patternEdit");
-        auto *caption = child<QWidget>("patternLabel");
-        auto *help = child<QWidget>("patternHelpButton");
-        const int row = group->contentsRect().width() - group->layout()->contentsMargins().left() -
-                        group->layout()->contentsMargins().right();
-        QVERIFY2(pattern->width() >= row - help->width() - 12,
-                 qPrintable(u"%1 of %2"_s.arg(pattern->width()).arg(row)));
-        QVERIFY(caption->geometry().bottom() < pattern->geometry().top());
-    }
+void TestMainWindow::dropDownListsShowEveryEntry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inOptionsDialog");
 
-    void TestMainWindow::checkBoxShowsItsBox_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<bool>("checked");
+    QTest::newRow("operation") << u"operationCombo"_s << false;
+    QTest::newRow("case") << u"caseCombo"_s << false;
+    QTest::newRow("conflict") << u"conflictCombo"_s << true;
+}
 
-        QTest::newRow("light-off") << false << false;
-        QTest::newRow("light-on") << false << true;
-        QTest::newRow("dark-off") << true << false;
-        QTest::newRow("dark-on") << true << true;
-    }
+void TestMainWindow::dropDownListsShowEveryEntry()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inOptionsDialog);
 
-    void TestMainWindow::checkBoxShowsItsBox()
-    {
-        QFETCH(bool, dark);
-        QFETCH(bool, checked);
-
-        const QPalette before = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(darkPalette());
-        auto *box = child<QCheckBox>("includeSubfoldersCheck");
-        box->setChecked(checked);
-        QApplication::processEvents();
-        const QImage shot = box->grab().toImage();
-        QApplication::setPalette(before);
-        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
-        QVERIFY(shot.save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/include-subfolders-") +
-                          QString::fromLatin1(QTest::currentDataTag()) + u".png"_s));
-        // The box's outline stands out from the strip behind it, on and off alike: the
-        // strongest contrast left of the caption.
-        const ColourScheme &scheme = dark ? darkColourScheme() : lightColourScheme();
-        const qreal ratio = shot.devicePixelRatio();
-        const int captionStart =
-            int((box->width() - box->fontMetrics().horizontalAdvance(box->text())) * ratio) - 4;
-        double strongest = 1;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < captionStart; ++x)
-                strongest =
-                    std::max(strongest, contrastRatio(shot.pixelColor(x, y), scheme.toolbar));
-        }
-        QVERIFY2(strongest >= 3, qPrintable(QString::number(strongest)));
-    }
-
-    void TestMainWindow::coloursReadable_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-
-    void TestMainWindow::coloursReadable()
-    {
-        // WCAG 2: text at least 4.5:1 against what it stands on, outlines and marks 3:1.
-        QFETCH(bool, dark);
-        const ColourScheme &s = dark ? darkColourScheme() : lightColourScheme();
-        struct Pair
-        {
-            const char *what;
-            QColor front;
-            QColor back;
-            double least;
-        };
-        const Pair pairs[] = {
-            {"text on window", s.text, s.window, 4.5},
-            {"text on toolbar", s.text, s.toolbar, 4.5},
-            {"text on menu bar", s.text, s.menuBar, 4.5},
-            {"text on menu", s.text, s.menu, 4.5},
-            {"text on group", s.text, s.group, 4.5},
-            {"text on field", s.text, s.field, 4.5},
-            {"text on button", s.text, s.button, 4.5},
-            {"text on hover", s.text, s.hover, 4.5},
-            {"text on list", s.text, s.listBase, 4.5},
-            {"text on alternate row", s.text, s.listAlternate, 4.5},
-            {"text on header", s.text, s.header, 4.5},
-            {"text on tool tip", s.text, s.toolTip, 4.5},
-            {"selected text", s.selectedText, s.accent, 4.5},
-            {"group title", s.accentText, s.group, 4.5},
-            {"website link", s.accentText, s.window, 4.5},
-            {"warning status", s.warningText, s.listBase, 4.5},
-            {"warning status, alternate row", s.warningText, s.listAlternate, 4.5},
-            {"muted status", s.mutedText, s.listBase, 4.5},
-            {"muted status, alternate row", s.mutedText, s.listAlternate, 4.5},
-            {"error status", s.errorText, s.listBase, 4.5},
-            {"error status, alternate row", s.errorText, s.listAlternate, 4.5},
-            {"focus outline on window", s.focus, s.window, 3},
-            {"focus outline on group", s.focus, s.group, 3},
-            {"focus outline on toolbar", s.focus, s.toolbar, 3},
-            {"checked box on toolbar", s.focus, s.toolbar, 3},
-            {"box outline on toolbar", s.controlBorder, s.toolbar, 3},
-            {"box outline on group", s.controlBorder, s.group, 3},
-        };
-        QStringList weak;
-        for (const Pair &pair : pairs) {
-            const double ratio = contrastRatio(pair.front, pair.back);
-            if (ratio < pair.least)
-                weak.append(u"%1: %2"_s.arg(QLatin1String(pair.what)).arg(ratio, 0, 'f', 2));
-        }
-        QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u"; "_s)));
-    }
-
-    void TestMainWindow::followsDarkPalette()
-    {
-        drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
-        child<QLineEdit>("patternEdit")->setText(u"x"_s); // two rows end as duplicates
-        child<QToolButton>("previewToolButton")->click();
-        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
-        const QPalette before = QApplication::palette();
-        const auto listBackground = [this] {
-            const QImage shot = list()->viewport()->grab().toImage();
-            return shot.pixelColor(shot.width() - 4, shot.height() - 4);
-        };
-        QCOMPARE(listBackground(), lightColourScheme().listBase);
-
-        QApplication::setPalette(darkPalette());
-        QApplication::processEvents();
-        QVERIFY(currentColourScheme().dark);
-        QVERIFY(qApp->styleSheet().contains(darkColourScheme().window.name()));
-        QCOMPARE(listBackground(), darkColourScheme().listBase);
-        QVERIFY(
-            m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/main-window-dark.png")));
+    QWidget *window = m_form.get();
+    if (inOptionsDialog) {
         m_settings->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_settings.get()));
-        QVERIFY(m_settings->grab().save(
-            QStringLiteral(TESSALY_SCREENSHOT_DIR "/options-dialog-dark.png")));
-        m_settings->hide();
+        window = m_settings.get();
+    }
+    auto *box = window->findChild<QComboBox *>(name);
+    QVERIFY(box);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    QApplication::processEvents();
+    QStringList cut;
+    for (int row = 0; row < box->count(); ++row) {
+        const QRect place = view->visualRect(view->model()->index(row, 0));
+        if (place.top() < 0 || place.bottom() > view->viewport()->height() - 1)
+            cut.append(box->itemText(row));
+    }
+    const int scrolled = view->verticalScrollBar()->maximum();
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(view->window()->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/popup-") + name +
+                                        u".png"_s));
+    box->hidePopup();
+    m_settings->hide();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+    QCOMPARE(scrolled, 0);
+}
 
-        // Back to a light desktop, back to the light set.
+void TestMainWindow::patternTakesItsRow()
+{
+    // A long pattern stays in sight: with its caption above it, the field takes the
+    // box's whole row, less the help button.
+    auto *group = child<QWidget>("patternGroup");
+    auto *pattern = child<QLineEdit>("patternEdit");
+    auto *caption = child<QWidget>("patternLabel");
+    auto *help = child<QWidget>("patternHelpButton");
+    const int row = group->contentsRect().width() - group->layout()->contentsMargins().left() -
+                    group->layout()->contentsMargins().right();
+    QVERIFY2(pattern->width() >= row - help->width() - 12,
+             qPrintable(u"%1 of %2"_s.arg(pattern->width()).arg(row)));
+    QVERIFY(caption->geometry().bottom() < pattern->geometry().top());
+}
+
+void TestMainWindow::checkBoxShowsItsBox_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("light-off") << false << false;
+    QTest::newRow("light-on") << false << true;
+    QTest::newRow("dark-off") << true << false;
+    QTest::newRow("dark-on") << true << true;
+}
+
+void TestMainWindow::checkBoxShowsItsBox()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, checked);
+
+    const QPalette before = QApplication::palette();
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    auto *box = child<QCheckBox>("includeSubfoldersCheck");
+    box->setChecked(checked);
+    QApplication::processEvents();
+    const QImage shot = box->grab().toImage();
+    QApplication::setPalette(before);
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(shot.save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/include-subfolders-") +
+                      QString::fromLatin1(QTest::currentDataTag()) + u".png"_s));
+    // The box's outline stands out from the strip behind it, on and off alike: the
+    // strongest contrast left of the caption.
+    const ColourScheme &scheme = dark ? darkColourScheme() : lightColourScheme();
+    const qreal ratio = shot.devicePixelRatio();
+    const int captionStart =
+        int((box->width() - box->fontMetrics().horizontalAdvance(box->text())) * ratio) - 4;
+    double strongest = 1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < captionStart; ++x)
+            strongest = std::max(strongest, contrastRatio(shot.pixelColor(x, y), scheme.toolbar));
+    }
+    QVERIFY2(strongest >= 3, qPrintable(QString::number(strongest)));
+}
+
+void TestMainWindow::coloursReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestMainWindow::coloursReadable()
+{
+    // WCAG 2: text at least 4.5:1 against what it stands on, outlines and marks 3:1.
+    QFETCH(bool, dark);
+    const ColourScheme &s = dark ? darkColourScheme() : lightColourScheme();
+    struct Pair
+    {
+        const char *what;
+        QColor front;
+        QColor back;
+        double least;
+    };
+    const Pair pairs[] = {
+        {"text on window", s.text, s.window, 4.5},
+        {"text on toolbar", s.text, s.toolbar, 4.5},
+        {"text on menu bar", s.text, s.menuBar, 4.5},
+        {"text on menu", s.text, s.menu, 4.5},
+        {"text on group", s.text, s.group, 4.5},
+        {"text on field", s.text, s.field, 4.5},
+        {"text on button", s.text, s.button, 4.5},
+        {"text on hover", s.text, s.hover, 4.5},
+        {"text on list", s.text, s.listBase, 4.5},
+        {"text on alternate row", s.text, s.listAlternate, 4.5},
+        {"text on header", s.text, s.header, 4.5},
+        {"text on tool tip", s.text, s.toolTip, 4.5},
+        {"selected text", s.selectedText, s.accent, 4.5},
+        {"group title", s.accentText, s.group, 4.5},
+        {"website link", s.accentText, s.window, 4.5},
+        {"warning status", s.warningText, s.listBase, 4.5},
+        {"warning status, alternate row", s.warningText, s.listAlternate, 4.5},
+        {"muted status", s.mutedText, s.listBase, 4.5},
+        {"muted status, alternate row", s.mutedText, s.listAlternate, 4.5},
+        {"error status", s.errorText, s.listBase, 4.5},
+        {"error status, alternate row", s.errorText, s.listAlternate, 4.5},
+        {"focus outline on window", s.focus, s.window, 3},
+        {"focus outline on group", s.focus, s.group, 3},
+        {"focus outline on toolbar", s.focus, s.toolbar, 3},
+        {"checked box on toolbar", s.focus, s.toolbar, 3},
+        {"box outline on toolbar", s.controlBorder, s.toolbar, 3},
+        {"box outline on group", s.controlBorder, s.group, 3},
+    };
+    QStringList weak;
+    for (const Pair &pair : pairs) {
+        const double ratio = contrastRatio(pair.front, pair.back);
+        if (ratio < pair.least)
+            weak.append(u"%1: %2"_s.arg(QLatin1String(pair.what)).arg(ratio, 0, 'f', 2));
+    }
+    QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u"; "_s)));
+}
+
+void TestMainWindow::followsDarkPalette()
+{
+    drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"x"_s); // two rows end as duplicates
+    child<QToolButton>("previewToolButton")->click();
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    const QPalette before = QApplication::palette();
+    const auto listBackground = [this] {
+        const QImage shot = list()->viewport()->grab().toImage();
+        return shot.pixelColor(shot.width() - 4, shot.height() - 4);
+    };
+    QCOMPARE(listBackground(), lightColourScheme().listBase);
+
+    QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    QVERIFY(currentColourScheme().dark);
+    QVERIFY(qApp->styleSheet().contains(darkColourScheme().window.name()));
+    QCOMPARE(listBackground(), darkColourScheme().listBase);
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/main-window-dark.png")));
+    m_settings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_settings.get()));
+    QVERIFY(
+        m_settings->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/options-dialog-dark.png")));
+    m_settings->hide();
+
+    // Back to a light desktop, back to the light set.
+    QApplication::setPalette(before);
+    QApplication::processEvents();
+    QCOMPARE(listBackground(), lightColourScheme().listBase);
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/main-window-light.png")));
+}
+
+void TestMainWindow::toolbarIconsStandOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestMainWindow::toolbarIconsStandOut()
+{
+    // WCAG 2 asks 3:1 of a picture's outline against what it stands on: here the
+    // toolbar, in the light set and in the dark. The outline is where the drawing meets
+    // the transparent background.
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    const QColor toolbar = (dark ? darkColourScheme() : lightColourScheme()).toolbar;
+    QList<QAbstractButton *> buttons{child<QPushButton>("addFolderButton")};
+    for (QToolButton *button : child<QWidget>("toolbarPanel")->findChildren<QToolButton *>())
+        buttons.append(button);
+    QStringList weak;
+    for (const QAbstractButton *button : buttons) {
+        const QImage icon = button->icon()
+                                .pixmap(button->iconSize(), 1.0)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        int outline = 0;
+        int strong = 0;
+        double weakest = 21;
+        for (int y = 1; y + 1 < icon.height(); ++y) {
+            for (int x = 1; x + 1 < icon.width(); ++x) {
+                const QColor colour = icon.pixelColor(x, y);
+                if (colour.alpha() < 250)
+                    continue;
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy) {
+                    for (int dx = -1; dx <= 1 && !edge; ++dx)
+                        edge = qAlpha(icon.pixel(x + dx, y + dy)) < 128;
+                }
+                if (!edge)
+                    continue;
+                ++outline;
+                const double ratio = contrastRatio(colour, toolbar);
+                weakest = std::min(weakest, ratio);
+                if (ratio >= 3)
+                    ++strong;
+            }
+        }
+        // A few blended pixels where two strokes meet may fall short.
+        if (outline == 0 || strong < outline * 0.9)
+            weak.append(
+                u"%1: %2 of %3 outline pixels at 3:1, weakest %4"_s.arg(button->objectName())
+                    .arg(strong)
+                    .arg(outline)
+                    .arg(weakest, 0, 'f', 2));
+    }
+    QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u'\n')));
+}
+
+void TestMainWindow::languageNamesHaveFonts()
+{
+    // Each language's own name in the Language menu is drawn in a font that has its
+    // letters, not as empty boxes.
+    startWithCatalogue();
+    const QHash<QChar::Script, QFontDatabase::WritingSystem> systems{
+        {QChar::Script_Arabic, QFontDatabase::Arabic},
+        {QChar::Script_Greek, QFontDatabase::Greek},
+        {QChar::Script_Han, QFontDatabase::SimplifiedChinese},
+        {QChar::Script_Hiragana, QFontDatabase::Japanese},
+        {QChar::Script_Katakana, QFontDatabase::Japanese},
+        {QChar::Script_Hangul, QFontDatabase::Korean},
+    };
+    QStringList missing;
+    for (const QAction *item : child<QMenu>("languageMenu")->actions()) {
+        for (const QChar letter : item->text()) {
+            const auto system = systems.constFind(letter.script());
+            if (system != systems.cend() && QFontDatabase::families(*system).isEmpty())
+                missing.append(item->text());
+        }
+    }
+    missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(u"no font for "_s + missing.join(u", "_s) + u" (run scripts/setup)"_s));
+}
+
+void TestMainWindow::everyControlNamed_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const QString &code : {u"en"_s, u"de"_s, u"ar"_s, u"jp"_s})
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+// Every control of every window has a name a screen reader can say, in the language
+// chosen, also after switching to it.
+void TestMainWindow::everyControlNamed()
+{
+    QFETCH(QString, code);
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    startWithCatalogue();
+    chooseLanguage(code);
+    child<QAction>("historyAction")->trigger();
+    auto *history = m_form->findChild<HistoryWindow *>();
+    QVERIFY(history);
+    m_settings->applyTranslatedCaptions();
+    const auto question = makeMessageBox(QMessageBox::Question, u"?"_s,
+                                         QMessageBox::Yes | QMessageBox::No, m_form.get());
+    QStringList unnamed;
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_form.get(), m_settings.get(), history, question.get()})
+        unnamed += unnamedControls(window);
+    history->close();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+    // The names follow the language: a step button says its field's caption in it.
+    auto *up = child<QWidget>("removeFirstStepper")->findChild<QToolButton *>(u"up"_s);
+    const QString expected =
+        QHash<QString, QString>{
+            {u"en"_s, u"Increase Remove first"_s},
+            {u"de"_s, u"Am Anfang entfernen: erhöhen"_s},
+            {u"ar"_s, u"زيادة إزالة من البداية"_s},
+            {u"jp"_s, u"先頭から削除を増やす"_s},
+        }
+            .value(code);
+    QCOMPARE(up->accessibleName(), expected);
+    QCOMPARE(QAccessible::queryAccessibleInterface(child<QLineEdit>("findEdit"))
+                 ->text(QAccessible::Name),
+             spokenCaption(child<QLabel>("findLabel")->text()));
+}
+
+void TestMainWindow::tabOrder()
+{
+    // Tab goes through the window as it reads: the toolbar left to right, the option
+    // fields column by column, the list (and out of it again), the operation; the
+    // options dialog top to bottom, Close last.
+    drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
+    activate();
+    const auto tabThrough = [](QWidget *first, qsizetype count) {
+        first->setFocus(Qt::TabFocusReason);
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.append(QApplication::focusWidget()->objectName());
+        }
+        return order;
+    };
+    const QStringList window{
+        u"addFilesToolButton"_s,
+        u"addFolderButton"_s,
+        u"removeToolButton"_s,
+        u"previewToolButton"_s,
+        u"renameToolButton"_s,
+        u"undoToolButton"_s,
+        u"savePresetToolButton"_s,
+        u"loadPresetToolButton"_s,
+        u"optionsToolButton"_s,
+        u"aboutToolButton"_s,
+        u"findEdit"_s,
+        u"replaceEdit"_s,
+        u"patternEdit"_s,
+        u"patternHelpButton"_s,
+        u"newExtensionCheck"_s,
+        u"caseCombo"_s,
+        u"insertTextEdit"_s,
+        u"insertPositionEdit"_s,
+        u"removeFirstEdit"_s,
+        u"removeLastEdit"_s,
+        u"removeFromPositionEdit"_s,
+        u"removeUntilPositionEdit"_s,
+        u"trimFromEdit"_s,
+        u"trimUntilEdit"_s,
+        u"removeCharactersEdit"_s,
+        u"collapseSpacesCheck"_s,
+        u"padNumbersEdit"_s,
+        u"fileTable"_s,
+        u"operationCombo"_s,
+        u"addFilesToolButton"_s,
+    };
+    QCOMPARE(tabThrough(child<QWidget>("addFilesToolButton"), window.size()), window);
+
+    m_settings->show();
+    m_settings->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
+    // The depth field waits for Include subfolders, off here.
+    const QStringList dialog{
+        u"counterStartEdit"_s,      u"digitsEdit"_s,          u"counterStepEdit"_s,
+        u"counterPerFolderCheck"_s, u"conflictCombo"_s,       u"regexCheck"_s,
+        u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,     u"includeMasksEdit"_s,
+        u"excludeMasksEdit"_s,      u"ignoreMaskCaseCheck"_s, u"leaveOutHiddenCheck"_s,
+        u"closeButton"_s,           u"counterStartEdit"_s};
+    QCOMPARE(tabThrough(m_settings->findChild<QWidget *>(u"counterStartEdit"_s), dialog.size()),
+             dialog);
+    m_settings->hide();
+}
+
+void TestMainWindow::listMenuFromKeyboard_data()
+{
+    QTest::addColumn<bool>("menuKey");
+    QTest::newRow("menu key") << true;
+    QTest::newRow("shift+f10") << false;
+}
+
+// The list's menu opens from the keyboard at the current row, wherever the pointer is.
+void TestMainWindow::listMenuFromKeyboard()
+{
+    QFETCH(bool, menuKey);
+    drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
+    activate();
+    list()->setFocus();
+    const QModelIndex current = list()->model()->index(2, 0);
+    list()->setCurrentIndex(current);
+    auto *menu = m_form->findChild<QMenu *>(u"fileListMenu"_s);
+    QVERIFY(!menu->isVisible());
+    if (menuKey) {
+        // What the platform makes of the menu key: a context menu event at the pointer.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                list()->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(list(), &event);
+    } else {
+        QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QTRY_VERIFY(menu->isVisible());
+    const QRect row = list()->visualRect(current);
+    const QPoint rowEnd = list()->viewport()->mapToGlobal(row.bottomLeft());
+    QVERIFY2(qAbs(menu->pos().y() - rowEnd.y()) <= 2,
+             qPrintable(u"menu at %1, row ends at %2"_s.arg(menu->pos().y()).arg(rowEnd.y())));
+    // Its items are there from the keyboard too.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+// The progress of work reaches a screen reader, not only the screen: the bar's value
+// and where the work is, read through the bar's accessible interface. (The events that
+// tell a screen reader of each change need a platform bridge, which the offscreen
+// platform lacks; tst_screenreader reads the real window.)
+void TestMainWindow::progressReadable()
+{
+    auto *bar = child<QProgressBar>("progressBar");
+    emit m_form->controller().progress(3, 10, m_dir->filePath(u"a.txt"_s));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(face->text(QAccessible::Name), u"Progress"_s);
+    QCOMPARE(face->text(QAccessible::Description), u"3 of 10: a.txt"_s);
+    QCOMPARE(face->valueInterface()->currentValue().toInt(), 3);
+    QCOMPARE(face->valueInterface()->maximumValue().toInt(), 10);
+}
+
+// A high-contrast desktop keeps its own colours: every text, line and background of the
+// window comes from its palette. The usual light and dark palettes keep the window's sets.
+void TestMainWindow::followsHighContrastPalette()
+{
+    QVERIFY(!isHighContrast(QPalette()));
+    QVERIFY(!isHighContrast(darkPalette()));
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    QVERIFY(!isHighContrast(fusion->standardPalette()));
+    QPalette contrast;
+    for (const auto &[role, colour] : {std::pair(QPalette::Window, QColor(Qt::black)),
+                                       {QPalette::Base, QColor(Qt::black)},
+                                       {QPalette::Button, QColor(Qt::black)},
+                                       {QPalette::WindowText, QColor(Qt::yellow)},
+                                       {QPalette::Text, QColor(Qt::yellow)},
+                                       {QPalette::ButtonText, QColor(Qt::yellow)},
+                                       {QPalette::Highlight, QColor(Qt::cyan)},
+                                       {QPalette::HighlightedText, QColor(Qt::black)}})
+        contrast.setColor(role, colour);
+    QVERIFY(isHighContrast(contrast));
+    drop({m_dir->file(u"a.txt"_s)});
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] {
         QApplication::setPalette(before);
         QApplication::processEvents();
-        QCOMPARE(listBackground(), lightColourScheme().listBase);
-        QVERIFY(
-            m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/main-window-light.png")));
-    }
+    });
+    QApplication::setPalette(contrast);
+    QApplication::processEvents();
+    const ColourScheme scheme = currentColourScheme();
+    QVERIFY(scheme.highContrast);
+    for (const QColor &text :
+         {scheme.text, scheme.warningText, scheme.mutedText, scheme.errorText, scheme.accentText})
+        QCOMPARE(text, QColor(Qt::yellow));
+    QVERIFY(qApp->styleSheet().contains(u"color: #ffff00"_s));
+    QVERIFY(!qApp->styleSheet().contains(lightColourScheme().text.name()));
+    const QImage shot = list()->viewport()->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() - 4), QColor(Qt::black));
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(m_form->grab().save(
+        QStringLiteral(TESSALY_SCREENSHOT_DIR "/main-window-high-contrast.png")));
+}
 
-    void TestMainWindow::toolbarIconsStandOut_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+// A desktop's large text makes the window's text larger, and the status bar grows with it.
+void TestMainWindow::growsWithLargeText()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    applyApplicationFont(*app);
+    QCOMPARE(QApplication::font().pointSizeF(), 9.0); // at the desktop's usual size
+    QFont large = before;
+    large.setPointSizeF(18);
+    QApplication::setFont(large);
+    settle();
+    auto *link = child<QLabel>("homepageLink");
+    auto *status = child<QLabel>("statusText");
+    QVERIFY2(child<QStatusBar>("statusBar")->height() >= status->sizeHint().height(),
+             qPrintable(QString::number(child<QStatusBar>("statusBar")->height())));
+    QVERIFY(link->height() >= link->fontMetrics().height());
+    QVERIFY(link->width() >= link->fontMetrics().horizontalAdvance(link->text()));
+}
 
-    void TestMainWindow::toolbarIconsStandOut()
-    {
-        // WCAG 2 asks 3:1 of a picture's outline against what it stands on: here the
-        // toolbar, in the light set and in the dark. The outline is where the drawing meets
-        // the transparent background.
-        QFETCH(bool, dark);
-        const QPalette before = QApplication::palette();
-        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
-        if (dark)
-            QApplication::setPalette(darkPalette());
-        QApplication::processEvents();
-        const QColor toolbar = (dark ? darkColourScheme() : lightColourScheme()).toolbar;
-        QList<QAbstractButton *> buttons{child<QPushButton>("addFolderButton")};
-        for (QToolButton *button : child<QWidget>("toolbarPanel")->findChildren<QToolButton *>())
-            buttons.append(button);
-        QStringList weak;
-        for (const QAbstractButton *button : buttons) {
-            const QImage icon = button->icon()
-                                    .pixmap(button->iconSize(), 1.0)
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_ARGB32);
-            int outline = 0;
-            int strong = 0;
-            double weakest = 21;
-            for (int y = 1; y + 1 < icon.height(); ++y) {
-                for (int x = 1; x + 1 < icon.width(); ++x) {
-                    const QColor colour = icon.pixelColor(x, y);
-                    if (colour.alpha() < 250)
-                        continue;
-                    bool edge = false;
-                    for (int dy = -1; dy <= 1 && !edge; ++dy) {
-                        for (int dx = -1; dx <= 1 && !edge; ++dx)
-                            edge = qAlpha(icon.pixel(x + dx, y + dy)) < 128;
-                    }
-                    if (!edge)
-                        continue;
-                    ++outline;
-                    const double ratio = contrastRatio(colour, toolbar);
-                    weakest = std::min(weakest, ratio);
-                    if (ratio >= 3)
-                        ++strong;
-                }
-            }
-            // A few blended pixels where two strokes meet may fall short.
-            if (outline == 0 || strong < outline * 0.9)
-                weak.append(
-                    u"%1: %2 of %3 outline pixels at 3:1, weakest %4"_s.arg(button->objectName())
-                        .arg(strong)
-                        .arg(outline)
-                        .arg(weakest, 0, 'f', 2));
-        }
-        QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u'\n')));
-    }
-
-    void TestMainWindow::languageNamesHaveFonts()
-    {
-        // Each language's own name in the Language menu is drawn in a font that has its
-        // letters, not as empty boxes.
-        startWithCatalogue();
-        const QHash<QChar::Script, QFontDatabase::WritingSystem> systems{
-            {QChar::Script_Arabic, QFontDatabase::Arabic},
-            {QChar::Script_Greek, QFontDatabase::Greek},
-            {QChar::Script_Han, QFontDatabase::SimplifiedChinese},
-            {QChar::Script_Hiragana, QFontDatabase::Japanese},
-            {QChar::Script_Katakana, QFontDatabase::Japanese},
-            {QChar::Script_Hangul, QFontDatabase::Korean},
-        };
-        QStringList missing;
-        for (const QAction *item : child<QMenu>("languageMenu")->actions()) {
-            for (const QChar letter : item->text()) {
-                const auto system = systems.constFind(letter.script());
-                if (system != systems.cend() && QFontDatabase::families(*system).isEmpty())
-                    missing.append(item->text());
-            }
-        }
-        missing.removeDuplicates();
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(u"no font for "_s + missing.join(u", "_s) + u" (run scripts/setup)"_s));
-    }
-
-    void TestMainWindow::everyControlNamed_data()
-    {
-        QTest::addColumn<QString>("code");
-        for (const QString &code : {u"en"_s, u"de"_s, u"ar"_s, u"jp"_s})
-            QTest::newRow(qPrintable(code)) << code;
-    }
-
-    // Every control of every window has a name a screen reader can say, in the language
-    // chosen, also after switching to it.
-    void TestMainWindow::everyControlNamed()
-    {
-        QFETCH(QString, code);
-        TestDir appData;
-        qputenv("APPDATA", appData.path().toUtf8());
-        startWithCatalogue();
-        chooseLanguage(code);
-        child<QAction>("historyAction")->trigger();
-        auto *history = m_form->findChild<HistoryWindow *>();
-        QVERIFY(history);
-        m_settings->applyTranslatedCaptions();
-        const auto question = makeMessageBox(QMessageBox::Question, u"?"_s,
-                                             QMessageBox::Yes | QMessageBox::No, m_form.get());
-        QStringList unnamed;
-        for (QWidget *window : std::initializer_list<QWidget *>{m_form.get(), m_settings.get(),
-                                                                history, question.get()})
-            unnamed += unnamedControls(window);
-        history->close();
-        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
-
-        // The names follow the language: a step button says its field's caption in it.
-        auto *up = child<QWidget>("removeFirstStepper")->findChild<QToolButton *>(u"up"_s);
-        const QString expected =
-            QHash<QString, QString>{
-                {u"en"_s, u"Increase Remove first"_s},
-                {u"de"_s, u"Am Anfang entfernen: erhöhen"_s},
-                {u"ar"_s, u"زيادة إزالة من البداية"_s},
-                {u"jp"_s, u"先頭から削除を増やす"_s},
-            }
-                .value(code);
-        QCOMPARE(up->accessibleName(), expected);
-        QCOMPARE(QAccessible::queryAccessibleInterface(child<QLineEdit>("findEdit"))
-                     ->text(QAccessible::Name),
-                 spokenCaption(child<QLabel>("findLabel")->text()));
-    }
-
-    void TestMainWindow::tabOrder()
-    {
-        // Tab goes through the window as it reads: the toolbar left to right, the option
-        // fields column by column, the list (and out of it again), the operation; the
-        // options dialog top to bottom, Close last.
-        drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
-        activate();
-        const auto tabThrough = [](QWidget *first, qsizetype count) {
-            first->setFocus(Qt::TabFocusReason);
-            QStringList order{QApplication::focusWidget()->objectName()};
-            for (qsizetype i = 1; i < count; ++i) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                order.append(QApplication::focusWidget()->objectName());
-            }
-            return order;
-        };
-        const QStringList window{
-            u"addFilesToolButton"_s,
-            u"addFolderButton"_s,
-            u"removeToolButton"_s,
-            u"previewToolButton"_s,
-            u"renameToolButton"_s,
-            u"undoToolButton"_s,
-            u"savePresetToolButton"_s,
-            u"loadPresetToolButton"_s,
-            u"optionsToolButton"_s,
-            u"aboutToolButton"_s,
-            u"findEdit"_s,
-            u"replaceEdit"_s,
-            u"patternEdit"_s,
-            u"patternHelpButton"_s,
-            u"newExtensionCheck"_s,
-            u"caseCombo"_s,
-            u"insertTextEdit"_s,
-            u"insertPositionEdit"_s,
-            u"removeFirstEdit"_s,
-            u"removeLastEdit"_s,
-            u"removeFromPositionEdit"_s,
-            u"removeUntilPositionEdit"_s,
-            u"trimFromEdit"_s,
-            u"trimUntilEdit"_s,
-            u"removeCharactersEdit"_s,
-            u"collapseSpacesCheck"_s,
-            u"padNumbersEdit"_s,
-            u"fileTable"_s,
-            u"operationCombo"_s,
-            u"addFilesToolButton"_s,
-        };
-        QCOMPARE(tabThrough(child<QWidget>("addFilesToolButton"), window.size()), window);
-
-        m_settings->show();
-        m_settings->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
-        // The depth field waits for Include subfolders, off here.
-        const QStringList dialog{
-            u"counterStartEdit"_s,      u"digitsEdit"_s,          u"counterStepEdit"_s,
-            u"counterPerFolderCheck"_s, u"conflictCombo"_s,       u"regexCheck"_s,
-            u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,     u"includeMasksEdit"_s,
-            u"excludeMasksEdit"_s,      u"ignoreMaskCaseCheck"_s, u"leaveOutHiddenCheck"_s,
-            u"closeButton"_s,           u"counterStartEdit"_s};
-        QCOMPARE(tabThrough(m_settings->findChild<QWidget *>(u"counterStartEdit"_s), dialog.size()),
-                 dialog);
-        m_settings->hide();
-    }
-
-    void TestMainWindow::listMenuFromKeyboard_data()
-    {
-        QTest::addColumn<bool>("menuKey");
-        QTest::newRow("menu key") << true;
-        QTest::newRow("shift+f10") << false;
-    }
-
-    // The list's menu opens from the keyboard at the current row, wherever the pointer is.
-    void TestMainWindow::listMenuFromKeyboard()
-    {
-        QFETCH(bool, menuKey);
-        drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
-        activate();
-        list()->setFocus();
-        const QModelIndex current = list()->model()->index(2, 0);
-        list()->setCurrentIndex(current);
-        auto *menu = m_form->findChild<QMenu *>(u"fileListMenu"_s);
-        QVERIFY(!menu->isVisible());
-        if (menuKey) {
-            // What the platform makes of the menu key: a context menu event at the pointer.
-            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
-                                    list()->mapToGlobal(QPoint(2, 2)));
-            QApplication::sendEvent(list(), &event);
-        } else {
-            QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
-        }
-        QTRY_VERIFY(menu->isVisible());
-        const QRect row = list()->visualRect(current);
-        const QPoint rowEnd = list()->viewport()->mapToGlobal(row.bottomLeft());
-        QVERIFY2(qAbs(menu->pos().y() - rowEnd.y()) <= 2,
-                 qPrintable(u"menu at %1, row ends at %2"_s.arg(menu->pos().y()).arg(rowEnd.y())));
-        // Its items are there from the keyboard too.
-        QTest::keyClick(menu, Qt::Key_Escape);
-        QTRY_VERIFY(!menu->isVisible());
-    }
-
-    // The progress of work reaches a screen reader, not only the screen: the bar's value
-    // and where the work is, read through the bar's accessible interface. (The events that
-    // tell a screen reader of each change need a platform bridge, which the offscreen
-    // platform lacks; tst_screenreader reads the real window.)
-    void TestMainWindow::progressReadable()
-    {
-        auto *bar = child<QProgressBar>("progressBar");
-        emit m_form->controller().progress(3, 10, m_dir->filePath(u"a.txt"_s));
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
-        QCOMPARE(face->text(QAccessible::Name), u"Progress"_s);
-        QCOMPARE(face->text(QAccessible::Description), u"3 of 10: a.txt"_s);
-        QCOMPARE(face->valueInterface()->currentValue().toInt(), 3);
-        QCOMPARE(face->valueInterface()->maximumValue().toInt(), 10);
-    }
-
-    // A high-contrast desktop keeps its own colours: every text, line and background of the
-    // window comes from its palette. The usual light and dark palettes keep the window's sets.
-    void TestMainWindow::followsHighContrastPalette()
-    {
-        QVERIFY(!isHighContrast(QPalette()));
-        QVERIFY(!isHighContrast(darkPalette()));
-        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
-        QVERIFY(!isHighContrast(fusion->standardPalette()));
-        QPalette contrast;
-        for (const auto &[role, colour] : {std::pair(QPalette::Window, QColor(Qt::black)),
-                                           {QPalette::Base, QColor(Qt::black)},
-                                           {QPalette::Button, QColor(Qt::black)},
-                                           {QPalette::WindowText, QColor(Qt::yellow)},
-                                           {QPalette::Text, QColor(Qt::yellow)},
-                                           {QPalette::ButtonText, QColor(Qt::yellow)},
-                                           {QPalette::Highlight, QColor(Qt::cyan)},
-                                           {QPalette::HighlightedText, QColor(Qt::black)}})
-            contrast.setColor(role, colour);
-        QVERIFY(isHighContrast(contrast));
-        drop({m_dir->file(u"a.txt"_s)});
-        const QPalette before = QApplication::palette();
-        const auto restore = qScopeGuard([&before] {
-            QApplication::setPalette(before);
-            QApplication::processEvents();
-        });
-        QApplication::setPalette(contrast);
-        QApplication::processEvents();
-        const ColourScheme scheme = currentColourScheme();
-        QVERIFY(scheme.highContrast);
-        for (const QColor &text : {scheme.text, scheme.warningText, scheme.mutedText,
-                                   scheme.errorText, scheme.accentText})
-            QCOMPARE(text, QColor(Qt::yellow));
-        QVERIFY(qApp->styleSheet().contains(u"color: #ffff00"_s));
-        QVERIFY(!qApp->styleSheet().contains(lightColourScheme().text.name()));
-        const QImage shot = list()->viewport()->grab().toImage();
-        QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() - 4), QColor(Qt::black));
-        QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
-        QVERIFY(m_form->grab().save(
-            QStringLiteral(TESSALY_SCREENSHOT_DIR "/main-window-high-contrast.png")));
-    }
-
-    // A desktop's large text makes the window's text larger, and the status bar grows with it.
-    void TestMainWindow::growsWithLargeText()
-    {
-        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-        const QFont before = QApplication::font();
-        const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
-        applyApplicationFont(*app);
-        QCOMPARE(QApplication::font().pointSizeF(), 9.0); // at the desktop's usual size
-        QFont large = before;
-        large.setPointSizeF(18);
-        QApplication::setFont(large);
-        settle();
-        auto *link = child<QLabel>("homepageLink");
-        auto *status = child<QLabel>("statusText");
-        QVERIFY2(child<QStatusBar>("statusBar")->height() >= status->sizeHint().height(),
-                 qPrintable(QString::number(child<QStatusBar>("statusBar")->height())));
-        QVERIFY(link->height() >= link->fontMetrics().height());
-        QVERIFY(link->width() >= link->fontMetrics().horizontalAdvance(link->text()));
-    }
-
-    QTEST_MAIN(TestMainWindow)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
