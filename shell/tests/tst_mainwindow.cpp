@@ -264,6 +264,7 @@ private slots:
     void visualStyle();
     void helpLinksAndExit();
     void renameAndUndo();
+    void filterChoosesTheBatch();
     void historyWindowUndoesAndRedoes();
     void renameNeedsFilesAndYes();
     void blockedRowsLeftOut();
@@ -664,6 +665,58 @@ void TestMainWindow::renameAndUndo()
     QCOMPARE(m_form->statusText(), u"Files: 2"_s);
     child<QToolButton>("undoToolButton")->click();
     QTRY_COMPARE(m_messages->texts().back(), noUndoLogText());
+}
+
+// The filter box hides the rows whose names it does not pass. The preview numbers the
+// rows shown, Remove and Rename work on them alone, the status bar counts both, and
+// emptying the box brings every row back.
+void TestMainWindow::filterChoosesTheBatch()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    drop({m_dir->file(u"IMG_1.jpg"_s), m_dir->file(u"notes.txt"_s), m_dir->file(u"IMG_2.JPG"_s),
+          m_dir->file(u"IMG_3.jpg"_s), m_dir->file(u"scan.png"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
+    auto *filter = child<QLineEdit>("filterEdit");
+    QCOMPARE(filter->placeholderText(), u"Filter"_s);
+    QCOMPARE(filter->accessibleName(), u"Filter"_s);
+    QVERIFY(filter->isClearButtonEnabled());
+
+    activate();
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(filter->hasFocus());
+    QTest::keyClicks(filter, u"img"_s);
+    QTRY_COMPARE(list()->model()->rowCount(), 3);
+    QCOMPARE(m_form->statusText(), u"3 of 5 files shown"_s);
+    QTRY_COMPARE(cell(2, 1), u"003_IMG_3.jpg"_s);
+    QCOMPARE(cell(1, 1), u"002_IMG_2.JPG"_s);
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/list-filter.png")));
+
+    selectRows({1});
+    child<QToolButton>("removeToolButton")->click();
+    QCOMPARE(m_form->statusText(), u"2 of 4 files shown"_s);
+    QTRY_COMPARE(cell(1, 1), u"002_IMG_3.jpg"_s);
+
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_COMPARE(
+        m_messages->texts(),
+        (QStringList{u"Proceed to rename files as shown in the preview?\n\nFiles to rename: 2"_s,
+                     batchCompletedText()}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{u"001_IMG_1.jpg"_s, u"002_IMG_3.jpg"_s, u"IMG_2.JPG"_s, u"notes.txt"_s,
+                          u"scan.png"_s}));
+    // The renamed rows stay in sight, under their new names.
+    QCOMPARE(cell(0, 0), u"001_IMG_1.jpg"_s);
+
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(list()->model()->rowCount(), 4);
+    QCOMPARE(m_form->statusText(), u"Files: 4"_s);
+    QTRY_COMPARE(cell(3, 1), u"004_scan.png"_s);
+    QCOMPARE(cell(2, 0), u"notes.txt"_s);
+    QTest::keyClick(filter, Qt::Key_Escape); // from an empty box, back to the list
+    QVERIFY(list()->hasFocus());
 }
 
 // The batches on record, newest first; the chosen one's undo plan, its undo and its
@@ -1224,6 +1277,8 @@ void TestMainWindow::clearingALongListAsksFirst()
         m_dir->file(u"many/f%1.txt"_s.arg(i));
     drop({m_dir->filePath(u"many"_s)});
     QCOMPARE(m_form->statusText(), u"Files: 1.001"_s);
+    child<QLineEdit>("filterEdit")->setText(u"f1*"_s);
+    QTRY_COMPARE(m_form->statusText(), u"112 of 1.001 files shown"_s);
     RenamePlan plan;
     plan.counts[size_t(PlanStatus::Unchanged)] = 100000;
     QCOMPARE(planSummary(plan), u"No change: 100.000"_s);
@@ -1232,7 +1287,7 @@ void TestMainWindow::clearingALongListAsksFirst()
     child<QAction>("listClearAction")->trigger();
     QCOMPARE(m_messages->entries, (QList<RecordingMessages::Entry>{
                                       {u"confirm"_s, u"Remove all 1.001 files from the list?"_s}}));
-    QCOMPARE(m_form->fileList().count(), 1001);
+    QCOMPARE(m_form->fileList().totalCount(), 1001);
     child<QAction>("clearListAction")->trigger();
     QCOMPARE(m_messages->entries.size(), 2);
     QCOMPARE(m_form->fileList().count(), 0);
@@ -2590,6 +2645,7 @@ void TestMainWindow::tabOrder()
         u"loadPresetToolButton"_s,
         u"optionsToolButton"_s,
         u"aboutToolButton"_s,
+        u"filterEdit"_s,
         u"findEdit"_s,
         u"replaceEdit"_s,
         u"patternEdit"_s,
