@@ -278,6 +278,7 @@ private slots:
     void commandLineMode();
     void planShownInTheList();
     void previewFollowsChanges();
+    void previewFollowsScatteredRemoval();
     void orderChangesTheCounter();
     void remembersItsPlace();
     void longBatchShowsProgressAndStops();
@@ -1641,6 +1642,24 @@ void TestMainWindow::previewFollowsChanges()
     child<QLineEdit>("findEdit")->setText(u"(a"_s);
     QTRY_VERIFY(m_form->planSummaryText().startsWith(u"Error in regular expression"_s));
     QVERIFY(m_messages->entries.isEmpty());
+}
+
+// Rows removed from all over a list go in one reset of the list rather than a removal
+// per run: the preview numbers the rows left all the same.
+void TestMainWindow::previewFollowsScatteredRemoval()
+{
+    for (int i = 0; i < 200; ++i)
+        m_dir->file(u"many/f%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')));
+    drop({m_dir->filePath(u"many"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"{counter}"_s);
+    QTRY_COMPARE(cell(199, 1), u"200.txt"_s);
+    QList<int> everyOther;
+    for (int row = 0; row < 200; row += 2)
+        everyOther.append(row);
+    selectRows(everyOther);
+    child<QToolButton>("removeToolButton")->click();
+    QCOMPARE(cell(0, 0), u"f001.txt"_s);
+    QTRY_COMPARE(cell(99, 1), u"100.txt"_s);
 }
 
 // {counter} follows the list as shown: sorted by a header, or rows moved by hand.
