@@ -173,6 +173,29 @@ void fileListBench(QTextStream &out, int count, int rounds)
     const RenameItem &shown = form.fileList().items().at(1);
     const QString shownName = shown.fileName + u" -> "_s + shown.newName;
 
+    // The filter box over the whole list, as its pause after typing hands it on: one pass
+    // over the names and a reset of the view, on the window's thread.
+    const auto timeFilter = [&](const QString &text) {
+        QElapsedTimer timer;
+        timer.start();
+        form.controller().setFilter(text);
+        QApplication::processEvents();
+        return timer.nsecsElapsed();
+    };
+    qint64 bestContains = std::numeric_limits<qint64>::max();
+    qint64 bestMask = bestContains;
+    qint64 bestClear = bestContains;
+    QString containsStatus;
+    QString maskStatus;
+    for (int round = 0; round < rounds; ++round) {
+        bestContains = std::min(bestContains, timeFilter(u"holiday"_s));
+        containsStatus = form.statusText();
+        bestClear = std::min(bestClear, timeFilter(QString()));
+        bestMask = std::min(bestMask, timeFilter(u"img_*0.jpg"_s));
+        maskStatus = form.statusText();
+        bestClear = std::min(bestClear, timeFilter(QString()));
+    }
+
     // The same through the window's own commands, as a user meets them: how long the
     // user-interface thread is kept from its events at most (a timer that should tick
     // every millisecond), while the list fills, the live preview follows, and the batch
@@ -219,6 +242,11 @@ void fileListBench(QTextStream &out, int count, int rounds)
     out << "  Preview " << pattern << "     " << seconds(bestPreview) << "  (" << shownName
         << ")\n";
     out << "  add + preview                  " << seconds(bestBoth) << "\n";
+    out << "  filter \"holiday\"               " << seconds(bestContains) << "  (" << containsStatus
+        << ")\n";
+    out << "  filter \"img_*0.jpg\"            " << seconds(bestMask) << "  (" << maskStatus
+        << ")\n";
+    out << "  filter cleared                 " << seconds(bestClear) << "\n";
     out << "  peak memory                    " << QString::number(double(peak) / 1024.0, 'f', 1)
         << " MB resident (" << QString::number(double(before) / 1024.0, 'f', 1)
         << " MB before adding; " << QString::number(double(peak - before) / 1024.0, 'f', 1)

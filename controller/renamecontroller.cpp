@@ -184,7 +184,7 @@ bool RenameController::preview(const RenameOptions &options, UserMessages &messa
     bool previewed = false;
     std::optional<ListingAhead> listing;
     if (!needsDestination(options))
-        listing.emplace(m_files.items());
+        listing.emplace(m_files.shownItems());
     m_plan = RenamePlan();
     try {
         m_files.updateNewNames([&](RenameItems &items) {
@@ -198,7 +198,7 @@ bool RenameController::preview(const RenameOptions &options, UserMessages &messa
         return previewed;
     ListedFileSystemView view;
     listing->provideTo(view);
-    m_plan = planBatch(m_files.items(), options, view, true, PlanPurpose::Showing);
+    m_plan = planBatch(m_files.shownItems(), options, view, true, PlanPurpose::Showing);
     m_files.setPlan(listedOutcome(m_plan));
     m_plan.rows = {};
     return true;
@@ -224,7 +224,7 @@ void RenameController::previewInBackground(const RenameOptions &options)
         std::shared_ptr<ListingAhead> listing;
     };
     auto result = std::make_shared<Result>();
-    result->items = m_files.items();
+    result->items = m_files.shownItems();
     const QStringList importedNames = m_importedNames;
     const quint64 version = m_listVersion;
     m_previewWorker = createWorkerThread(
@@ -286,7 +286,7 @@ void RenameController::planInBackground(const RenameOptions &options,
         RenamePlan plan;
     };
     auto result = std::make_shared<Result>();
-    result->items = m_files.items(); // read only there, so shared
+    result->items = m_files.shownItems(); // read only there, so shared
     const quint64 version = m_listVersion;
     m_previewWorker = createWorkerThread(
         this,
@@ -324,7 +324,7 @@ void RenameController::startPlanning(const RenameOptions &options)
         QString error;
     };
     auto result = std::make_shared<Result>();
-    result->items = m_files.items();
+    result->items = m_files.shownItems();
     auto messages = std::make_shared<PendingMessages>();
     startWork(
         [result, messages, options, names = m_importedNames] {
@@ -364,11 +364,25 @@ void RenameController::startWork(std::function<void()> work, std::function<void(
         m_worker = nullptr;
         ++m_listVersion;
         done();
-        if (!m_worker) // done() may have started the next work
-            emit busyChanged(false);
+        if (m_worker) // done() may have started the next work
+            return;
+        if (m_pendingFilter)
+            setFilter(*std::exchange(m_pendingFilter, std::nullopt));
+        emit busyChanged(false);
     });
     emit busyChanged(true);
     m_worker->start();
+}
+
+void RenameController::setFilter(const QString &text)
+{
+    if (isBusy()) {
+        m_pendingFilter = text;
+        return;
+    }
+    m_pendingFilter.reset();
+    if (text != m_files.filter().text())
+        m_files.setFilter(NameFilter(text));
 }
 
 void RenameController::reportProgress(qsizetype done, qsizetype total, const QString &path)
@@ -420,7 +434,7 @@ void RenameController::startBatch(const RenamePlan &plan, const RenameOptions &o
     if (isBusy())
         return;
     auto messages = std::make_shared<PendingMessages>();
-    auto job = std::make_shared<RenameJob>(m_files.items(), options, *messages);
+    auto job = std::make_shared<RenameJob>(m_files.shownItems(), options, *messages);
     // The plan is made again under the undo log's lock; where it differs from the one
     // the user agreed to, nothing happens and the new one is shown and asked about.
     job->setAgreedPlan(plan);
@@ -437,7 +451,8 @@ void RenameController::startBatch(const RenamePlan &plan, const RenameOptions &o
                       emit planned(m_plan.rows.size() == m_files.count());
                       return;
                   }
-                  m_files.updateItems([&](RenameItems &list) { list = std::move(job->items()); });
+                  m_files.updateShownItems(
+                      [&](RenameItems &list) { list = std::move(job->items()); });
                   emit workFinished(messages->messages);
                   emit filesMoved();
               });

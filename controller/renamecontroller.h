@@ -98,6 +98,11 @@ public:
     // with the number of files its plan renames; a plan that blocks is told and not
     // carried out. Rows of the list whose files the batch moves follow them.
     void startRedo(UserMessages &asker, const QString &batchId);
+    // Shows only the rows whose file names pass a filter of this text (NameFilter): at
+    // once, or as soon as running work ends, since the rows are the work's until then.
+    // The previews, plans and batches that follow take those rows alone.
+    void setFilter(const QString &text);
+
     // Asks running work to stop after the current file.
     void requestStop() { m_stop = true; }
 
@@ -164,4 +169,5 @@ private:
     QThread *m_previewWorker = nullptr;
     bool m_previewAgain = false;
     RenameOptions m_nextPreview;
+    std::optional<QString> m_pendingFilter; // set while work runs
 };

@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include <algorithm>
+#include <limits>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -103,14 +104,51 @@ void FileListModel::appendItems(RenameItems &pending)
     if (pending.isEmpty())
         return;
     clearPlan();
+    QList<int> passing;
+    if (m_filtered) {
+        passing = matchingItems(pending, m_filter);
+        for (int &item : passing)
+            item += totalCount();
+    }
     const int first = count();
-    beginInsertRows(QModelIndex(), first, first + int(pending.size()) - 1);
+    const int added = m_filtered ? int(passing.size()) : int(pending.size());
+    // Items the filter hides are listed without a row.
+    if (added > 0)
+        beginInsertRows(QModelIndex(), first, first + added - 1);
     if (m_items.isEmpty())
         m_items = std::move(pending);
     else
         m_items.append(std::move(pending));
-    endInsertRows();
+    m_shown.append(passing);
+    if (added > 0)
+        endInsertRows();
     pending.clear();
+}
+
+RenameItems FileListModel::shownItems() const
+{
+    if (!m_filtered)
+        return m_items;
+    RenameItems shown;
+    shown.reserve(m_shown.size());
+    for (int item : m_shown)
+        shown.append(m_items.at(item));
+    return shown;
+}
+
+void FileListModel::setFilter(const NameFilter &filter)
+{
+    setFilter(filter, filter.isEmpty() ? QList<int>() : matchingItems(m_items, filter));
+}
+
+void FileListModel::setFilter(const NameFilter &filter, QList<int> passing)
+{
+    clearPlan();
+    beginResetModel();
+    m_filter = filter;
+    m_filtered = !filter.isEmpty();
+    m_shown = m_filtered ? std::move(passing) : QList<int>();
+    endResetModel();
 }
 
 void FileListModel::removeRowsAt(QList<int> rows)
@@ -123,6 +161,10 @@ void FileListModel::removeRowsAt(QList<int> rows)
     if (rows.isEmpty())
         return;
     clearPlan();
+    if (m_filtered) {
+        removeShownRows(rows);
+        return;
+    }
 
     // Runs of neighbouring rows, from the last one up so that lower indices stay valid.
     QList<std::pair<int, int>> runs;
@@ -171,18 +213,97 @@ void FileListModel::removeRowsAt(QList<int> rows)
     }
 }
 
+void FileListModel::removeShownRows(const QList<int> &rows)
+{
+    QList<int> newItemOf(m_items.size());
+    for (qsizetype item = 0, row = 0, next = 0; item < m_items.size(); ++item) {
+        if (row < rows.size() && m_shown.at(rows.at(row)) == item) {
+            newItemOf[item] = -1;
+            ++row;
+        } else {
+            newItemOf[item] = int(next++);
+        }
+    }
+    m_listed.renumber(newItemOf);
+    // The items go once the rows are gone, so that the rows left read the right items
+    // while views are told.
+    const auto dropItems = [&] {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (newItemOf.at(i) < 0)
+                continue;
+            if (kept != i)
+                m_items[kept] = std::move(m_items[i]);
+            ++kept;
+        }
+        m_items.resize(kept);
+        for (int &item : m_shown)
+            item = newItemOf.at(item);
+    };
+    QList<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (!runs.isEmpty() && runs.last().second + 1 == row)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
+    constexpr int maxRuns = 64;
+    if (runs.size() > maxRuns) {
+        beginResetModel();
+        qsizetype kept = 0;
+        for (qsizetype row = 0, next = 0; row < m_shown.size(); ++row) {
+            if (next < rows.size() && rows.at(next) == row) {
+                ++next;
+                continue;
+            }
+            m_shown[kept++] = m_shown.at(row);
+        }
+        m_shown.resize(kept);
+        dropItems();
+        endResetModel();
+        return;
+    }
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        beginRemoveRows(QModelIndex(), run->first, run->second);
+        m_shown.remove(run->first, run->second - run->first + 1);
+        endRemoveRows();
+    }
+    dropItems();
+}
+
+QString FileListModel::hiddenItemText(const RenameItem &item, int column)
+{
+    switch (column) {
+    case OriginalNameColumn:
+        return withHiddenCharactersMarked(displayFileName(item.fileName));
+    case NewNameColumn:
+        return withHiddenCharactersMarked(displayFileName(item.newName));
+    case FolderColumn:
+        return withHiddenCharactersMarked(displayFileName(item.folder));
+    }
+    return QString();
+}
+
 void FileListModel::clear()
 {
     if (m_items.isEmpty())
         return;
     clearPlan();
-    const qsizetype removed = count();
-    beginRemoveRows(QModelIndex(), 0, removed - 1);
+    const qsizetype removed = m_items.size();
+    // Hidden items go too, which no removal of rows would tell.
+    if (m_filtered)
+        beginResetModel();
+    else
+        beginRemoveRows(QModelIndex(), 0, int(removed) - 1);
     // Assigning an empty list frees the storage, which clear() would keep.
     m_items = RenameItems();
+    m_shown = QList<int>();
     m_listed.clear();
     m_previewFailure.clear();
-    endRemoveRows();
+    if (m_filtered)
+        endResetModel();
+    else
+        endRemoveRows();
 #ifdef __GLIBC__
     // A long list's many small texts leave holes all over the heap, whose pages would
     // stay counted against the program until another list fills them: hand them back.
@@ -196,10 +317,26 @@ void FileListModel::updateNewNames(const std::function<void(RenameItems &)> &edi
     clearPlan();
     m_previewFailure.clear();
     const auto tell = qScopeGuard([this] {
-        if (!m_items.isEmpty())
+        if (count() > 0)
             emit dataChanged(index(0, NewNameColumn), index(count() - 1, NewNameColumn));
     });
-    edit(m_items);
+    editShownItems(edit);
+}
+
+void FileListModel::editShownItems(const std::function<void(RenameItems &)> &edit)
+{
+    if (!m_filtered) {
+        edit(m_items);
+        return;
+    }
+    RenameItems shown = shownItems();
+    const auto putBack = qScopeGuard([&] {
+        if (shown.size() != m_shown.size())
+            return; // not meant to happen; the items stay as they were
+        for (qsizetype row = 0; row < shown.size(); ++row)
+            m_items[m_shown.at(row)] = std::move(shown[row]);
+    });
+    edit(shown);
 }
 
 void FileListModel::updateItems(const std::function<void(RenameItems &)> &edit)
@@ -211,28 +348,36 @@ void FileListModel::updateItems(const std::function<void(RenameItems &)> &edit)
         if (m_items.size() != before) {
             // Not meant to happen; a reset keeps views from reading rows that are gone.
             beginResetModel();
+            if (m_filtered)
+                m_shown = matchingItems(m_items, m_filter);
             endResetModel();
-        } else if (!m_items.isEmpty()) {
+        } else if (count() > 0) {
             emit dataChanged(index(0, 0), index(count() - 1, ColumnCount - 1));
         }
     });
     edit(m_items);
 }
 
+void FileListModel::updateShownItems(const std::function<void(RenameItems &)> &edit)
+{
+    updateItems([&](RenameItems &) { editShownItems(edit); });
+}
+
 void FileListModel::setPlan(const PlanOutcome &plan)
 {
-    if (plan.statuses.size() != m_items.size())
+    if (plan.statuses.size() != count())
         return;
     m_statuses = plan.statuses;
     m_finalNames.clear();
-    for (qsizetype i = 0; i < m_statuses.size(); ++i) {
+    for (int i = 0; i < count(); ++i) {
+        const RenameItem &item = m_items.at(itemAt(i));
         if (m_statuses[i] == PlanStatus::Numbered)
-            m_finalNames.insert(int(i), plan.numberedNames.value(int(i)));
+            m_finalNames.insert(i, plan.numberedNames.value(i));
         else if (m_statuses[i] == PlanStatus::Unchanged &&
-                 fileNamePart(m_items.at(i).originalPath()) != m_items.at(i).newName)
-            m_finalNames.insert(int(i), fileNamePart(m_items.at(i).originalPath()));
+                 fileNamePart(item.originalPath()) != item.newName)
+            m_finalNames.insert(i, fileNamePart(item.originalPath()));
     }
-    if (!m_items.isEmpty())
+    if (count() > 0)
         emit dataChanged(index(0, NewNameColumn), index(count() - 1, StatusColumn));
 }
 
@@ -244,7 +389,15 @@ void FileListModel::sort(int column, Qt::SortOrder order)
         sortBy(*key, order == Qt::DescendingOrder);
         return;
     }
+    // Every item is sorted, hidden or not; rowOf tells which row shows one (-1: none).
     const qsizetype count = m_items.size();
+    QList<int> rowOf;
+    if (m_filtered) {
+        rowOf.fill(-1, count);
+        for (int row = 0; row < m_shown.size(); ++row)
+            rowOf[m_shown.at(row)] = row;
+    }
+    const auto rowOfItem = [&](qsizetype item) { return m_filtered ? rowOf.at(item) : int(item); };
     QList<qsizetype> rows(count);
     std::iota(rows.begin(), rows.end(), 0);
     const auto sortRows = [&](auto less) {
@@ -257,13 +410,21 @@ void FileListModel::sort(int column, Qt::SortOrder order)
     if (column == StatusColumn) {
         if (m_statuses.isEmpty())
             return;
-        sortRows([&](qsizetype a, qsizetype b) { return m_statuses.at(a) < m_statuses.at(b); });
+        QList<int> kinds(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const int row = rowOfItem(i);
+            kinds[i] = row >= 0 ? int(m_statuses.at(row)) : std::numeric_limits<int>::max();
+        }
+        sortRows([&](qsizetype a, qsizetype b) { return kinds.at(a) < kinds.at(b); });
     } else {
         const QCollator collator = naturalCollator();
         QList<QCollatorSortKey> keys;
         keys.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            keys.append(collator.sortKey(data(index(int(i), column)).toString()));
+        for (qsizetype i = 0; i < count; ++i) {
+            const int row = rowOfItem(i);
+            keys.append(collator.sortKey(row >= 0 ? data(index(row, column)).toString()
+                                                  : hiddenItemText(m_items.at(i), column)));
+        }
         sortRows([&](qsizetype a, qsizetype b) { return keys.at(a).compare(keys.at(b)) < 0; });
     }
     reorder(rows);
@@ -314,7 +475,7 @@ void FileListModel::moveRowsBy(QList<int> rows, int step)
     if (rows.isEmpty() || (step < 0 && rows.front() <= 0) ||
         (step > 0 && rows.back() >= count() - 1) || rows.front() < 0 || rows.back() >= count())
         return;
-    QList<qsizetype> order(m_items.size());
+    QList<qsizetype> order(count());
     std::iota(order.begin(), order.end(), 0);
     if (step < 0) {
         for (int row : rows)
@@ -323,7 +484,7 @@ void FileListModel::moveRowsBy(QList<int> rows, int step)
         for (auto row = rows.crbegin(); row != rows.crend(); ++row)
             std::swap(order[*row], order[*row + 1]);
     }
-    reorder(order);
+    reorder(itemOrder(order));
 }
 
 void FileListModel::moveRowsTo(QList<int> rows, int before)
@@ -333,18 +494,18 @@ void FileListModel::moveRowsTo(QList<int> rows, int before)
     if (rows.isEmpty() || rows.front() < 0 || rows.back() >= count() || before < 0 ||
         before > count())
         return;
-    QList<bool> moving(m_items.size(), false);
+    QList<bool> moving(count(), false);
     for (int row : rows)
         moving[row] = true;
     QList<qsizetype> order;
-    order.reserve(m_items.size());
+    order.reserve(count());
     for (qsizetype row = 0; row < before; ++row) {
         if (!moving.at(row))
             order.append(row);
     }
     for (int row : rows)
         order.append(row);
-    for (qsizetype row = before; row < m_items.size(); ++row) {
+    for (qsizetype row = before; row < count(); ++row) {
         if (!moving.at(row))
             order.append(row);
     }
@@ -352,7 +513,18 @@ void FileListModel::moveRowsTo(QList<int> rows, int before)
     for (qsizetype row = 0; row < order.size() && same; ++row)
         same = order.at(row) == row;
     if (!same)
-        reorder(order);
+        reorder(itemOrder(order));
+}
+
+QList<qsizetype> FileListModel::itemOrder(const QList<qsizetype> &rowOrder) const
+{
+    if (!m_filtered)
+        return rowOrder;
+    QList<qsizetype> order(m_items.size());
+    std::iota(order.begin(), order.end(), 0);
+    for (qsizetype row = 0; row < rowOrder.size(); ++row)
+        order[m_shown.at(row)] = m_shown.at(rowOrder.at(row));
+    return order;
 }
 
 static const QString rowsMimeType = u"application/x-tessaly-rows"_s;
@@ -436,11 +608,32 @@ void FileListModel::reorder(const QList<qsizetype> &order)
     }
     m_items = std::move(reordered);
     m_listed.renumber(newRowOf);
+    // The rows show the same items as before, in the items' new order.
+    QList<int> newShownRow; // old row -> new row, while filtered
+    if (m_filtered) {
+        constexpr int shownMark = -2;
+        QList<int> rowOfItem(m_items.size(), -1);
+        for (int item : std::as_const(m_shown))
+            rowOfItem[newRowOf.at(item)] = shownMark;
+        QList<int> shown;
+        shown.reserve(m_shown.size());
+        for (qsizetype item = 0; item < m_items.size(); ++item) {
+            if (rowOfItem.at(item) == shownMark) {
+                rowOfItem[item] = int(shown.size());
+                shown.append(int(item));
+            }
+        }
+        newShownRow.resize(m_shown.size());
+        for (qsizetype row = 0; row < m_shown.size(); ++row)
+            newShownRow[row] = rowOfItem.at(newRowOf.at(m_shown.at(row)));
+        m_shown = std::move(shown);
+    }
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &index : before)
-        after.append(this->index(newRowOf.at(index.row()), index.column()));
+        after.append(this->index(
+            m_filtered ? newShownRow.at(index.row()) : newRowOf.at(index.row()), index.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -453,7 +646,7 @@ void FileListModel::showPreviewFailure(const QString &message)
         if (!m_items.at(i).newName.isEmpty())
             m_items[i].newName.clear();
     }
-    if (!m_items.isEmpty())
+    if (count() > 0)
         emit dataChanged(index(0, NewNameColumn), index(count() - 1, StatusColumn));
 }
 
@@ -463,7 +656,7 @@ void FileListModel::clearPlan()
         return;
     m_statuses = QList<PlanStatus>();
     m_finalNames.clear();
-    if (!m_items.isEmpty())
+    if (count() > 0)
         emit dataChanged(index(0, NewNameColumn), index(count() - 1, StatusColumn));
 }
 
@@ -489,7 +682,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return QVariant();
-    const RenameItem &item = m_items.at(index.row());
+    const RenameItem &item = m_items.at(itemAt(index.row()));
     const bool planned = !m_statuses.isEmpty();
     const PlanStatus status = planned ? m_statuses.at(index.row()) : PlanStatus::Rename;
     if (!m_previewFailure.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "engine/planstatus.h"
 #include "engine/renameitem.h"
 #include "filelist/fileitems.h"
+#include "filelist/namefilter.h"
 #include "filelist/sortorder.h"
 
 #include <QAbstractTableModel>
@@ -19,6 +20,10 @@
 // and cleared. Every command changes the rows in one step (one insertion, one removal
 // per run of neighbouring rows or one reset, one layout change for a move or a sort),
 // so a view repaints once.
+//
+// A filter hides the rows whose file names it does not pass: the rows are then the
+// items it passes, in the items' order, and everything that works on rows (new names,
+// plans, moves, removal, drags) works on those alone. They are the batch.
 class FileListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -41,9 +46,25 @@ public:
 
     explicit FileListModel(QObject *parent = nullptr);
 
-    // The listed files in the order the list shows them.
+    // Every listed file, in the list's order, hidden by the filter or not.
     const RenameItems &items() const { return m_items; }
-    int count() const { return int(m_items.size()); }
+    int totalCount() const { return int(m_items.size()); }
+    // The rows shown: the items the filter passes (all of them without a filter).
+    int count() const { return m_filtered ? int(m_shown.size()) : int(m_items.size()); }
+    // The index in items() of the item a row shows.
+    int itemAt(int row) const { return m_filtered ? m_shown.at(row) : row; }
+    // The items of the rows, in order: what a preview, a plan and a batch take. Shares
+    // items() when no filter hides any row.
+    RenameItems shownItems() const;
+
+    // Hides the rows whose file names filter does not pass, and shows the others (one
+    // reset). The filter stays for items added later; a batch moving the files shown
+    // keeps them shown, so that what it did stays in sight.
+    void setFilter(const NameFilter &filter);
+    // The same with the items already found (matchingItems over the items as they are).
+    void setFilter(const NameFilter &filter, QList<int> passing);
+    const NameFilter &filter() const { return m_filter; }
+    bool isFiltered() const { return m_filtered; }
 
     // Whether some item's path equals path (A-Z folded on Windows only).
     bool isListed(const QString &path) const;
@@ -62,13 +83,15 @@ public:
     void removeRowsAt(QList<int> rows);
     void clear();
 
-    // Lets edit change the new names (a preview); the view is told afterwards, also
-    // when edit throws.
+    // Lets edit change the new names of the rows (a preview), given as shownItems();
+    // the view is told afterwards, also when edit throws.
     void updateNewNames(const std::function<void(RenameItems &)> &edit);
-    // Lets edit change any field of the items (a batch moving files), but not their
+    // Lets edit change any field of the items (an undo moving files), but not their
     // number; the path index and the view are brought up to date afterwards, also when
     // edit throws.
     void updateItems(const std::function<void(RenameItems &)> &edit);
+    // The same for the items of the rows, given as shownItems() (a batch moving them).
+    void updateShownItems(const std::function<void(RenameItems &)> &edit);
 
     // What a plan says of the rows, in the list's own terms, so that the list needs
     // nothing of how plans are made: each row's status, and the file name a numbered
@@ -86,6 +109,8 @@ public:
     // new names in natural order (see naturalCollator), statuses by kind; descending
     // reverses it.
     // Views keep their selection; the plan goes, since {counter} follows the order.
+    // Hidden items are sorted too (after the rows when by status, which they have none
+    // of), so that the whole list is in that order once the filter goes.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // Puts the rows in the order of key, as sortOrder does (stable; reverse keeps the
     // rows without a value last); the plan goes, as above.
@@ -96,6 +121,7 @@ public:
     static std::optional<SortKey> keyOfColumn(int column);
     // Moves the given rows one place up (step -1) or down (step 1), each past its
     // neighbour that is not moved; nothing moves when a row is at that end already.
+    // Rows move past rows only: hidden items keep their places.
     void moveRowsBy(QList<int> rows, int step);
     // Moves the given rows, in the list's order, to stand together before row before
     // (count() for the end), as dragging them there does.
@@ -147,8 +173,17 @@ private:
     // The rows a drag from this list carries; empty for any other drag.
     QList<int> draggedRows(const QMimeData *data) const;
     void appendItems(RenameItems &pending);
-    // order[new row] = old row.
+    // removeRowsAt while filtered, for valid rows in ascending order.
+    void removeShownRows(const QList<int> &rows);
+    // What a column shows of an item without a row, for sorting.
+    static QString hiddenItemText(const RenameItem &item, int column);
+    // order[new index] = old index, over the items.
     void reorder(const QList<qsizetype> &order);
+    // An order of the rows (order[new row] = old row) as an order of the items: the
+    // items of the rows take one another's places, hidden items keep theirs.
+    QList<qsizetype> itemOrder(const QList<qsizetype> &rowOrder) const;
+    // Runs edit over the rows' items and puts them back in their places.
+    void editShownItems(const std::function<void(RenameItems &)> &edit);
     void reindex();
     // Whether item's path is listed, among the rows and the pending items that follow
     // them.
@@ -162,4 +197,7 @@ private:
     QHash<int, QString> m_finalNames; // row -> its file name afterwards, where not NewName
     QString m_previewFailure;         // why the options gave no names, while they give none
     QLocale m_locale;
+    NameFilter m_filter;
+    bool m_filtered = false; // m_shown holds the rows, rather than every item
+    QList<int> m_shown;      // while filtered: row -> item index, ascending
 };

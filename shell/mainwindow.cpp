@@ -133,6 +133,8 @@ constexpr int HomepageLinkMargin = 25;
 // panel's height there.
 constexpr QSize defaultClientSize(1262, 657);
 constexpr int OptionsPanelHeight = 215;
+constexpr int FilterWidth = 260;
+constexpr int FilterMargin = 4; // from the window's right edge
 // Room for a window manager's frame and title bar, which are unknown before the
 // window is first shown.
 constexpr QMargins expectedFrame(8, 32, 8, 8);
@@ -379,6 +381,7 @@ void MainWindow::setUpWindow(const QStringList &arguments)
     });
     // The menu key and Shift+F10 open it at the current row (keyboardMenuPlace).
     list->installEventFilter(this);
+    buildFilter();
 
     // The status text and the link over the right end of the status bar.
     m_statusText = new QLabel(ui->statusBar);
@@ -668,6 +671,10 @@ void MainWindow::applyTranslatedCaptions()
     ui->newExtensionCheck->setText(translateText(translatable(u"New extension:")));
     ui->collapseSpacesCheck->setText(translateText(translatable(u"Collapse double spaces")));
     ui->includeSubfoldersCheck->setText(translateText(translatable(u"Include subfolders")));
+    m_filterEdit->setPlaceholderText(translateText(translatable(u"Filter")));
+    m_filterEdit->setToolTip(translateText(
+        translatable(u"Shows only the files whose names hold this text (* and ? make it a mask "
+                     u"of the whole name); only the files shown are renamed.")));
     setItemTexts(ui->caseCombo, caseItems());
     setItemTexts(ui->operationCombo, batchModeItems());
     emit m_files.headerDataChanged(Qt::Horizontal, 0, FileListModel::ColumnCount - 1);
@@ -727,6 +734,13 @@ void MainWindow::nameControls()
     };
     for (const auto &[field, caption] : fields)
         field->setAccessibleName(spokenCaption(caption));
+    m_filterEdit->setAccessibleName(m_filterEdit->placeholderText());
+    m_filterEdit->setAccessibleDescription(m_filterEdit->toolTip());
+    // The box's clear button is Qt's own, with an icon and no text.
+    for (QToolButton *clear : m_filterEdit->findChildren<QToolButton *>()) {
+        clear->setToolTip(translateText(u"Clear filter"_s));
+        clear->setAccessibleName(clear->toolTip());
+    }
     // A drop-down list's list of choices is named as the box is.
     for (QComboBox *box : {ui->caseCombo, ui->operationCombo})
         box->view()->setAccessibleName(box->accessibleName());
@@ -793,8 +807,12 @@ void MainWindow::addFolder(const QString &folder, bool includeSubfolders, bool r
 void MainWindow::updateFileCount()
 {
     // The hint stands only while there is nothing to count.
-    if (m_files.count() == 0)
+    if (m_files.totalCount() == 0)
         m_statusText->setText(u"  "_s + translateText(u"Add the files"_s));
+    else if (m_files.isFiltered())
+        m_statusText->setText(translateText(u"%1 of %2 files shown"_s)
+                                  .arg(QLocale().toString(m_files.count()),
+                                       QLocale().toString(m_files.totalCount())));
     else
         m_statusText->setText(
             translateText(u"Files: %d"_s).replace(u"%d"_s, QLocale().toString(m_files.count())));
@@ -1157,9 +1175,9 @@ void MainWindow::clearListFromMenu()
 {
     // A long list took a while to gather: one slip of the mouse should not lose it.
     constexpr int askAbove = 1000;
-    if (m_files.count() > askAbove &&
+    if (m_files.totalCount() > askAbove &&
         !m_messages.confirm(translateText(u"Remove all %1 files from the list?"_s)
-                                .arg(QLocale().toString(m_files.count()))))
+                                .arg(QLocale().toString(m_files.totalCount()))))
         return;
     clearList();
 }
@@ -1218,7 +1236,7 @@ void MainWindow::askToRename(bool planReady)
     hideProgress(); // the question stands alone
     if (plan.blocked()) {
         // The rows in the way can go, and the rest is planned and asked about again.
-        if (m_messages.warningWithAction(planBlockedMessage(m_files.items(), plan),
+        if (m_messages.warningWithAction(planBlockedMessage(m_files.shownItems(), plan),
                                          translateText(u"Leave out the blocked rows"_s)))
             leaveOutBlockedRows(plan);
         return;
@@ -1431,8 +1449,11 @@ void MainWindow::followChanges()
     // What the files are called now, and what the options would do with them next.
     connect(&m_controller, &RenameController::filesMoved, this, &MainWindow::schedulePreview);
     for (QWidget *owner : std::initializer_list<QWidget *>{this, &m_formSettings}) {
-        for (QLineEdit *edit : owner->findChildren<QLineEdit *>())
-            connect(edit, &QLineEdit::textChanged, this, &MainWindow::schedulePreview);
+        for (QLineEdit *edit : owner->findChildren<QLineEdit *>()) {
+            // The filter's rows are previewed once it has chosen them (the reset below).
+            if (edit != m_filterEdit)
+                connect(edit, &QLineEdit::textChanged, this, &MainWindow::schedulePreview);
+        }
         for (QComboBox *list : owner->findChildren<QComboBox *>())
             connect(list, &QComboBox::currentIndexChanged, this, &MainWindow::schedulePreview);
         for (QCheckBox *box : owner->findChildren<QCheckBox *>())
@@ -1441,6 +1462,55 @@ void MainWindow::followChanges()
     connect(&m_files, &FileListModel::rowsInserted, this, &MainWindow::schedulePreview);
     connect(&m_files, &FileListModel::rowsRemoved, this, &MainWindow::schedulePreview);
     connect(&m_files, &FileListModel::layoutChanged, this, &MainWindow::schedulePreview);
+    // Other rows are the batch now: a filter, or rows removed from all over the list.
+    connect(&m_files, &FileListModel::modelReset, this, &MainWindow::schedulePreview);
+}
+
+void MainWindow::buildFilter()
+{
+    // At the right end of the menu bar, where a search box usually is: the toolbar has
+    // no width to spare at the window's least size, nor the window height for a row.
+    // The menu bar places a corner widget by its size hint, which a layout gives.
+    auto *corner = new QWidget(ui->mainMenuBar);
+    corner->setObjectName(u"filterCorner"_s);
+    auto *layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, FilterMargin, 0);
+    m_filterEdit = new QLineEdit(corner);
+    m_filterEdit->setObjectName(u"filterEdit"_s);
+    m_filterEdit->setClearButtonEnabled(true);
+    m_filterEdit->setFixedWidth(FilterWidth);
+    layout->addWidget(m_filterEdit);
+    ui->mainMenuBar->setCornerWidget(corner, Qt::TopRightCorner);
+    setTabOrder(ui->aboutToolButton, m_filterEdit);
+    // Typing waits for a pause, as the preview does; an emptied box shows every row at
+    // once, as its clear button promises.
+    m_filterDelay = new QTimer(this);
+    m_filterDelay->setSingleShot(true);
+    m_filterDelay->setInterval(150);
+    connect(m_filterDelay, &QTimer::timeout, this, &MainWindow::applyFilter);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty())
+            applyFilter();
+        else
+            m_filterDelay->start();
+    });
+    connect(m_filterEdit, &QLineEdit::returnPressed, this, &MainWindow::applyFilter);
+
+    auto *findAction = new QAction(this);
+    findAction->setObjectName(u"filterAction"_s);
+    findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    findAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(findAction);
+    connect(findAction, &QAction::triggered, this, [this] {
+        m_filterEdit->setFocus(Qt::ShortcutFocusReason);
+        m_filterEdit->selectAll();
+    });
+}
+
+void MainWindow::applyFilter()
+{
+    m_filterDelay->stop();
+    m_controller.setFilter(m_filterEdit->text());
 }
 
 void MainWindow::schedulePreview()
@@ -1723,6 +1793,22 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             m_listMenu->popup(keyboardMenuPlace());
             return true;
         }
+    }
+    if (watched == m_filterEdit &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && !m_controller.isBusy()) {
+        // Esc empties the box, and from an empty one goes back to the list; while work
+        // runs it stays the window's key to stop it.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (m_filterEdit->text().isEmpty())
+            ui->fileTable->setFocus(Qt::ShortcutFocusReason);
+        else
+            m_filterEdit->clear();
+        return true;
     }
     if (event->type() == QEvent::KeyPress) {
         // A field takes Ctrl+Z to itself (its ShortcutOverride); with nothing to undo

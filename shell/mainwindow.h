@@ -14,6 +14,7 @@ class HistoryWindow;
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -185,6 +186,10 @@ private:
     // Previews again shortly after any option or the list changed.
     void followChanges();
     void schedulePreview();
+    // The filter box above the list, Ctrl+F to reach it and Esc to empty it.
+    void buildFilter();
+    // Hands the filter box's text to the controller, which hides the rows it does not pass.
+    void applyFilter();
     // The window's place and size from the last start, kept on a screen that is there.
     void restoreWindowPlace();
     void saveWindowPlace() const;
@@ -218,6 +223,8 @@ private:
     QToolButton *m_cancelWork = nullptr;
     QTimer *m_progressDelay = nullptr; // short work shows no progress at all
     QTimer *m_previewDelay = nullptr;  // one preview after a burst of changes
+    QTimer *m_filterDelay = nullptr;   // one filtering after a burst of typing
+    QLineEdit *m_filterEdit = nullptr;
     bool m_closeWhenIdle = false;
     RenameOptions m_renameOptions;  // of the Rename being planned
     int m_nameColumnWidths[2] = {}; // original, new

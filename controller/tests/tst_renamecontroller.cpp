@@ -45,6 +45,7 @@ private slots:
     void stopsBetweenFiles();
     void planningReportsErrors();
     void livePreviewOfAnOlderListIsDropped();
+    void filteredRowsAreTheBatch();
 
 private:
     QStringList names() const;
@@ -389,6 +390,62 @@ void TestRenameController::livePreviewOfAnOlderListIsDropped()
     QTRY_VERIFY(!rowsWhenShown.isEmpty());
     QCOMPARE(rowsWhenShown.front(), 1);
     QCOMPARE(m_controller->fileList().items().at(0).newName, u"n_b.txt"_s);
+}
+
+// The rows a filter leaves are the batch: the previews number them alone, the batch
+// renames them alone, and the hidden files stay as they are. A filter set while work
+// runs waits for it to end.
+void TestRenameController::filteredRowsAreTheBatch()
+{
+    QStringList paths;
+    for (const QString &name : {u"a.jpg"_s, u"b.txt"_s, u"c.JPG"_s, u"d.txt"_s})
+        paths.append(m_dir->file(name, name.toUtf8()));
+    m_controller->addPaths(paths, false);
+    finish();
+    FileListModel &list = m_controller->fileList();
+    m_controller->setFilter(u"*.jpg"_s);
+    QCOMPARE(list.count(), 2);
+    RenameOptions options;
+    options.pattern = u"{counter}_{name}"_s;
+    const QStringList numbered{u"001_a.jpg"_s, u"002_c.JPG"_s};
+
+    RecordingMessages messages;
+    QVERIFY(m_controller->preview(options, messages));
+    QCOMPARE(column(FileListModel::NewNameColumn), numbered);
+    QCOMPARE(m_controller->plan().counts[size_t(PlanStatus::Rename)], qsizetype(2));
+    QCOMPARE(list.items().at(1).newName, QString());
+
+    m_controller->setFilter(u"c"_s);
+    QSignalSpy shown(m_controller.get(), &RenameController::livePreviewShown);
+    m_controller->previewInBackground(options);
+    QVERIFY(shown.wait());
+    QCOMPARE(column(FileListModel::NewNameColumn), QStringList{u"001_c.JPG"_s});
+    QCOMPARE(column(FileListModel::StatusColumn), QStringList{QString()});
+
+    m_controller->setFilter(u"*.jpg"_s);
+    QSignalSpy planned(m_controller.get(), &RenameController::planned);
+    m_controller->startPlanning(options);
+    finish();
+    QCOMPARE(planned.size(), 1);
+    QCOMPARE(planned.at(0).at(0).toBool(), true);
+    QCOMPARE(m_controller->plan().rows.size(), 2);
+    m_controller->startBatch(m_controller->plan(), options);
+    m_controller->setFilter(QString()); // waits for the batch
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(finish().size(), 1);
+    QCOMPARE(list.count(), 4);
+    QCOMPARE(names(), (QStringList{u"001_a.jpg"_s, u"b.txt"_s, u"002_c.JPG"_s, u"d.txt"_s}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{u"001_a.jpg"_s, u"002_c.JPG"_s, u"b.txt"_s, u"d.txt"_s}));
+
+    // The undo brings back what the batch renamed, whatever the filter shows.
+    m_controller->setFilter(u"b"_s);
+    RecordingMessages asker;
+    m_controller->startUndo(asker);
+    finish();
+    QCOMPARE(asker.texts(), QStringList{u"Restore 2 files?"_s});
+    QCOMPARE(names(), (QStringList{u"a.jpg"_s, u"b.txt"_s, u"c.JPG"_s, u"d.txt"_s}));
+    QVERIFY(QFile::exists(paths.at(0)) && QFile::exists(paths.at(2)));
 }
 
 QTEST_GUILESS_MAIN(TestRenameController)

@@ -1,8 +1,10 @@
 #include "engine/filenamecodec.h"
+#include "engine/parallel.h"
 #include "filelist/filelistmodel.h"
 #include "testsupport/testdir.h"
 
 #include <QAbstractItemModelTester>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +32,9 @@ private slots:
     void indexFollowsMovedRows();
     void namesThatAreNotUtf8();
     void invisibleCharactersShown();
+    void filterMatches_data();
+    void filterMatches();
+    void filteredRowsAreTheBatch();
 };
 
 void TestFileListModel::rowsShowTheItems()
@@ -288,3 +293,146 @@ void TestFileListModel::invisibleCharactersShown()
 
 QTEST_GUILESS_MAIN(TestFileListModel)
 #include "tst_filelistmodel.moc"
+
+void TestFileListModel::filterMatches_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("empty-passes-all") << QString() << u"x.txt"_s << true;
+    QTest::newRow("contains-any-case") << u"jpg"_s << u"IMG_1.JPG.bak"_s << true;
+    QTest::newRow("contains-missing") << u"png"_s << u"a.jpg"_s << false;
+    QTest::newRow("dot-is-a-dot") << u"a.b"_s << u"axb"_s << false;
+    QTest::newRow("contains-non-ascii-case") << u"\u00e4rger"_s << u"\u00c4RGER.txt"_s << true;
+    QTest::newRow("mask-whole-name") << u"*.jpg"_s << u"a.jpg.bak"_s << false;
+    QTest::newRow("mask-any-case") << u"*.jpg"_s << u"A.JPG"_s << true;
+    QTest::newRow("mask-anchored-start") << u"img*"_s << u"my_img.jpg"_s << false;
+    QTest::newRow("question-one-character") << u"img_?.jpg"_s << u"IMG_7.jpg"_s << true;
+    QTest::newRow("question-not-two") << u"img_?.jpg"_s << u"IMG_10.jpg"_s << false;
+    QTest::newRow("question-not-none") << u"img_?.jpg"_s << u"IMG_.jpg"_s << false;
+    QTest::newRow("question-takes-surrogate-pair") << u"?.txt"_s << u"\U0001F600.txt"_s << true;
+    QTest::newRow("star-goes-back") << u"*a*b*c"_s << u"xaxbxbxc"_s << true;
+    QTest::newRow("star-takes-nothing") << u"a*b"_s << u"ab"_s << true;
+    QTest::newRow("star-needs-the-rest") << u"a*b"_s << u"abba."_s << false;
+    QTest::newRow("stars-only") << u"**"_s << u"x"_s << true;
+    // Deseret capital and small long I: a case pair outside the 16-bit range.
+    QTest::newRow("mask-case-beyond-16-bit") << u"*\U00010428"_s << u"a\U00010400"_s << true;
+    // The byte E9 of a Latin-1 name, kept as the lone surrogate U+DCE9.
+    QTest::newRow("name-not-utf8")
+        << u"caf?.txt"_s << (u"caf"_s + QChar(0xdce9) + u".txt"_s) << true;
+}
+
+void TestFileListModel::filterMatches()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(bool, passes);
+
+    QCOMPARE(NameFilter(filter).matches(name), passes);
+    // Long lists are matched in parts: each part keeps its rows in order.
+    RenameItems items;
+    for (int i = 0; i < 3000; ++i)
+        items.append(makeRenameItem(u"/d/"_s + (i % 3 == 1 ? name : u"\u00a7"_s)));
+    setParallelPartsForTests(3, 100);
+    const auto machineParts = qScopeGuard([] { setParallelPartsForTests(0); });
+    QList<int> expected;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 3 == 1 ? passes : NameFilter(filter).matches(u"\u00a7"_s))
+            expected.append(i);
+    }
+    QCOMPARE(matchingItems(items, NameFilter(filter)), expected);
+}
+
+// With a filter set the rows are the items it passes: new names, plans, moves, sorting
+// and removal work on them, hidden items keep their places and names, and every item is
+// back in its place once the filter goes.
+void TestFileListModel::filteredRowsAreTheBatch()
+{
+    TestDir dir;
+    QStringList paths;
+    for (const QString &name : {u"a.jpg"_s, u"b.txt"_s, u"c.JPG"_s, u"d.png"_s, u"e.jpg.bak"_s})
+        paths.append(dir.file(name));
+    FileListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.addFiles(paths);
+    const auto rows = [&] {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names.append(model.index(row, 0).data().toString());
+        return names;
+    };
+    const auto items = [&] {
+        QStringList names;
+        for (const RenameItem &item : model.items())
+            names.append(item.fileName +
+                         (item.newName.isEmpty() ? QString() : u'>' + item.newName));
+        return names;
+    };
+
+    model.setFilter(NameFilter(u"jpg"_s));
+    QCOMPARE(rows(), (QStringList{u"a.jpg"_s, u"c.JPG"_s, u"e.jpg.bak"_s}));
+    model.setFilter(NameFilter(u"*.jpg"_s));
+    QCOMPARE(rows(), (QStringList{u"a.jpg"_s, u"c.JPG"_s}));
+    QCOMPARE(model.totalCount(), 5);
+
+    // Files added later meet the same filter.
+    QCOMPARE(model.addFiles({dir.file(u"f.jpg"_s), dir.file(u"g.txt"_s)}), 2);
+    QCOMPARE(rows(), (QStringList{u"a.jpg"_s, u"c.JPG"_s, u"f.jpg"_s}));
+
+    // A move goes past rows, not past the items between them.
+    model.moveRowsBy({2}, -1);
+    QCOMPARE(rows(), (QStringList{u"a.jpg"_s, u"f.jpg"_s, u"c.JPG"_s}));
+    QCOMPARE(items(), (QStringList{u"a.jpg"_s, u"b.txt"_s, u"f.jpg"_s, u"d.png"_s, u"e.jpg.bak"_s,
+                                   u"c.JPG"_s, u"g.txt"_s}));
+    model.updateNewNames([](RenameItems &shown) {
+        QCOMPARE(shown.size(), 3);
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shown[i].newName = u"%1.jpg"_s.arg(i + 1);
+    });
+    QCOMPARE(items(), (QStringList{u"a.jpg>1.jpg"_s, u"b.txt"_s, u"f.jpg>2.jpg"_s, u"d.png"_s,
+                                   u"e.jpg.bak"_s, u"c.JPG>3.jpg"_s, u"g.txt"_s}));
+    // A plan is one status per row.
+    FileListModel::PlanOutcome plan;
+    plan.statuses = {PlanStatus::Rename, PlanStatus::Rename};
+    model.setPlan(plan);
+    QVERIFY(!model.hasPlan());
+    plan.statuses = {PlanStatus::Rename, PlanStatus::Numbered, PlanStatus::Rename};
+    plan.numberedNames = {{1, u"2 (1).jpg"_s}};
+    model.setPlan(plan);
+    QCOMPARE(model.index(1, 1).data().toString(), u"2 (1).jpg"_s);
+
+    // Sorting puts every item in order, so that the list is sorted without the filter too.
+    model.sort(FileListModel::OriginalNameColumn, Qt::DescendingOrder);
+    QCOMPARE(rows(), (QStringList{u"f.jpg"_s, u"c.JPG"_s, u"a.jpg"_s}));
+    QCOMPARE(model.items().front().fileName, u"g.txt"_s);
+    // A dragged row lands before a row.
+    std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(2, 0)}));
+    QVERIFY(model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(1, 0)));
+    QCOMPARE(rows(), (QStringList{u"f.jpg"_s, u"a.jpg"_s, u"c.JPG"_s}));
+
+    // A batch moving the rows' files gives them back in their places.
+    model.updateShownItems([&](RenameItems &shown) {
+        QCOMPARE(shown.size(), 3);
+        setItemPath(shown[0], dir.filePath(u"f2.txt"_s));
+    });
+    QVERIFY(model.isListed(dir.filePath(u"f2.txt"_s)));
+    QCOMPARE(rows().front(), u"f2.txt"_s); // still in sight, filter or not
+
+    model.removeRowsAt({1});
+    QCOMPARE(rows(), (QStringList{u"f2.txt"_s, u"c.JPG"_s}));
+    QVERIFY(!model.isListed(paths.at(0)));
+    QVERIFY(model.isListed(paths.at(1)));
+
+    model.setFilter(NameFilter());
+    // The drop put a.jpg where c.JPG was, and c.JPG where a.jpg was.
+    QCOMPARE(rows(), (QStringList{u"g.txt"_s, u"f2.txt"_s, u"e.jpg.bak"_s, u"d.png"_s, u"b.txt"_s,
+                                  u"c.JPG"_s}));
+    QCOMPARE(model.shownItems().size(), 6);
+    QVERIFY(model.shownItems().isSharedWith(model.items()));
+
+    model.setFilter(NameFilter(u"zzz"_s));
+    QCOMPARE(model.rowCount(), 0);
+    model.clear();
+    QCOMPARE(model.totalCount(), 0);
+}

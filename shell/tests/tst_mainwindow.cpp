@@ -265,6 +265,7 @@ private slots:
     void visualStyle();
     void helpLinksAndExit();
     void renameAndUndo();
+    void filterChoosesTheBatch();
     void historyWindowUndoesAndRedoes();
     void renameNeedsFilesAndYes();
     void blockedRowsLeftOut();
@@ -278,6 +279,7 @@ private slots:
     void commandLineMode();
     void planShownInTheList();
     void previewFollowsChanges();
+    void previewFollowsScatteredRemoval();
     void orderChangesTheCounter();
     void counterStepAndFoldersAlikeEverywhere();
     void sortMenuAndColumns();
@@ -718,6 +720,58 @@ void TestMainWindow::renameAndUndo()
     QCOMPARE(m_form->statusText(), u"Files: 2"_s);
     child<QToolButton>("undoToolButton")->click();
     QTRY_COMPARE(m_messages->texts().back(), noUndoLogText());
+}
+
+// The filter box hides the rows whose names it does not pass. The preview numbers the
+// rows shown, Remove and Rename work on them alone, the status bar counts both, and
+// emptying the box brings every row back.
+void TestMainWindow::filterChoosesTheBatch()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    drop({m_dir->file(u"IMG_1.jpg"_s), m_dir->file(u"notes.txt"_s), m_dir->file(u"IMG_2.JPG"_s),
+          m_dir->file(u"IMG_3.jpg"_s), m_dir->file(u"scan.png"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"{counter}_{name}"_s);
+    auto *filter = child<QLineEdit>("filterEdit");
+    QCOMPARE(filter->placeholderText(), u"Filter"_s);
+    QCOMPARE(filter->accessibleName(), u"Filter"_s);
+    QVERIFY(filter->isClearButtonEnabled());
+
+    activate();
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(filter->hasFocus());
+    QTest::keyClicks(filter, u"img"_s);
+    QTRY_COMPARE(list()->model()->rowCount(), 3);
+    QCOMPARE(m_form->statusText(), u"3 of 5 files shown"_s);
+    QTRY_COMPARE(cell(2, 1), u"003_IMG_3.jpg"_s);
+    QCOMPARE(cell(1, 1), u"002_IMG_2.JPG"_s);
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/list-filter.png")));
+
+    selectRows({1});
+    child<QToolButton>("removeToolButton")->click();
+    QCOMPARE(m_form->statusText(), u"2 of 4 files shown"_s);
+    QTRY_COMPARE(cell(1, 1), u"002_IMG_3.jpg"_s);
+
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_COMPARE(
+        m_messages->texts(),
+        (QStringList{u"Proceed to rename files as shown in the preview?\n\nFiles to rename: 2"_s,
+                     batchCompletedText()}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{u"001_IMG_1.jpg"_s, u"002_IMG_3.jpg"_s, u"IMG_2.JPG"_s, u"notes.txt"_s,
+                          u"scan.png"_s}));
+    // The renamed rows stay in sight, under their new names.
+    QCOMPARE(cell(0, 0), u"001_IMG_1.jpg"_s);
+
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(list()->model()->rowCount(), 4);
+    QCOMPARE(m_form->statusText(), u"Files: 4"_s);
+    QTRY_COMPARE(cell(3, 1), u"004_scan.png"_s);
+    QCOMPARE(cell(2, 0), u"notes.txt"_s);
+    QTest::keyClick(filter, Qt::Key_Escape); // from an empty box, back to the list
+    QVERIFY(list()->hasFocus());
 }
 
 // The batches on record, newest first; the chosen one's undo plan, its undo and its
@@ -1280,6 +1334,8 @@ void TestMainWindow::clearingALongListAsksFirst()
         m_dir->file(u"many/f%1.txt"_s.arg(i));
     drop({m_dir->filePath(u"many"_s)});
     QCOMPARE(m_form->statusText(), u"Files: 1.001"_s);
+    child<QLineEdit>("filterEdit")->setText(u"f1*"_s);
+    QTRY_COMPARE(m_form->statusText(), u"112 of 1.001 files shown"_s);
     RenamePlan plan;
     plan.counts[size_t(PlanStatus::Unchanged)] = 100000;
     QCOMPARE(planSummary(plan), u"No change: 100.000"_s);
@@ -1288,7 +1344,7 @@ void TestMainWindow::clearingALongListAsksFirst()
     child<QAction>("listClearAction")->trigger();
     QCOMPARE(m_messages->entries, (QList<RecordingMessages::Entry>{
                                       {u"confirm"_s, u"Remove all 1.001 files from the list?"_s}}));
-    QCOMPARE(m_form->fileList().count(), 1001);
+    QCOMPARE(m_form->fileList().totalCount(), 1001);
     child<QAction>("clearListAction")->trigger();
     QCOMPARE(m_messages->entries.size(), 2);
     QCOMPARE(m_form->fileList().count(), 0);
@@ -1642,6 +1698,24 @@ void TestMainWindow::previewFollowsChanges()
     child<QLineEdit>("findEdit")->setText(u"(a"_s);
     QTRY_VERIFY(m_form->planSummaryText().startsWith(u"Error in regular expression"_s));
     QVERIFY(m_messages->entries.isEmpty());
+}
+
+// Rows removed from all over a list go in one reset of the list rather than a removal
+// per run: the preview numbers the rows left all the same.
+void TestMainWindow::previewFollowsScatteredRemoval()
+{
+    for (int i = 0; i < 200; ++i)
+        m_dir->file(u"many/f%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')));
+    drop({m_dir->filePath(u"many"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"{counter}"_s);
+    QTRY_COMPARE(cell(199, 1), u"200.txt"_s);
+    QList<int> everyOther;
+    for (int row = 0; row < 200; row += 2)
+        everyOther.append(row);
+    selectRows(everyOther);
+    child<QToolButton>("removeToolButton")->click();
+    QCOMPARE(cell(0, 0), u"f001.txt"_s);
+    QTRY_COMPARE(cell(99, 1), u"100.txt"_s);
 }
 
 // {counter} follows the list as shown: sorted by a header, or rows moved by hand.
@@ -2741,6 +2815,7 @@ void TestMainWindow::tabOrder()
         u"loadPresetToolButton"_s,
         u"optionsToolButton"_s,
         u"aboutToolButton"_s,
+        u"filterEdit"_s,
         u"findEdit"_s,
         u"replaceEdit"_s,
         u"patternEdit"_s,
