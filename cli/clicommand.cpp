@@ -10,6 +10,7 @@
 #include "cli/recordwriter.h"
 #include "containers/pathindex.h"
 #include "engine/filenamecodec.h"
+#include "engine/findrules.h"
 #include "engine/metadatakeywords.h"
 #include "engine/namebuilder.h"
 #include "engine/tessalyerror.h"
@@ -154,6 +155,56 @@ QByteArray jsonSummary(const QMap<QString, qsizetype> &counts, int exitStatus,
     return QJsonDocument(summary).toJson(QJsonDocument::Compact);
 }
 
+using OptionSwitches = QList<std::pair<const OptionField *, QCommandLineOption>>;
+
+const QCommandLineOption *switchOf(const OptionSwitches &switches, QString RenameOptions::*text)
+{
+    for (const auto &[field, option] : switches) {
+        if (field->text == text)
+            return &option;
+    }
+    return nullptr;
+}
+
+// --find and --replace given more than once, or --find-regex, make a list of rules: the
+// n-th --replace goes with the n-th --find or --find-regex, in the order given, and the
+// list replaces the rules of a preset. One --find keeps the single rule's ways (a
+// preset's replacement and regex setting stay unless given). An error for a --replace
+// without its find.
+QString takeFindRules(const QCommandLineParser &parser, const OptionSwitches &switches,
+                      const QCommandLineOption &findRegexOption, RenameOptions &options)
+{
+    const QCommandLineOption *findOption = switchOf(switches, &RenameOptions::find);
+    const QCommandLineOption *replaceOption = switchOf(switches, &RenameOptions::replace);
+    const QStringList finds = parser.values(*findOption);
+    const QStringList regexFinds = parser.values(findRegexOption);
+    const QStringList replaces = parser.values(*replaceOption);
+    if (finds.size() + regexFinds.size() <= 1 && regexFinds.isEmpty()) {
+        if (replaces.size() > 1)
+            return u"--replace is given more often than --find"_s;
+        return {};
+    }
+    const bool allRegex = parser.isSet(u"regex"_s);
+    QList<FindRule> rules;
+    qsizetype plainAt = 0;
+    qsizetype regexAt = 0;
+    for (const QString &name : parser.optionNames()) {
+        if (name == findOption->names().constFirst())
+            rules.append({finds.at(plainAt++), QString(), allRegex});
+        else if (name == findRegexOption.names().constFirst())
+            rules.append({regexFinds.at(regexAt++), QString(), true});
+    }
+    if (replaces.size() > rules.size())
+        return u"--replace is given more often than --find and --find-regex"_s;
+    for (qsizetype i = 0; i < replaces.size(); ++i)
+        rules[i].replace = replaces.at(i);
+    options.find = rules.constFirst().find;
+    options.replace = rules.constFirst().replace;
+    options.regex = rules.constFirst().regex;
+    options.findRules = findRulesText(rules.mid(1));
+    return {};
+}
+
 } // namespace
 
 int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err,
@@ -178,7 +229,7 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     parser.addOption(versionOption);
 
     // A switch for every option that has one, as the option table describes it.
-    QList<std::pair<const OptionField *, QCommandLineOption>> optionSwitches;
+    OptionSwitches optionSwitches;
     for (const OptionField &field : renameOptionFields()) {
         if (field.cliSwitch.isEmpty())
             continue;
@@ -228,6 +279,12 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         u"json"_s, u"Write JSON Lines: one object per file (source, target, status, error) or per "
                    "batch of --history, then one summary object (counts, exit, batch). A name that "
                    "is not UTF-8 is also given as source_bytes/target_bytes, base64."_s);
+    const QCommandLineOption findRegexOption(
+        u"find-regex"_s,
+        u"A find/replace rule whose find is a regular expression, wherever --regex is. Rules "
+        "apply in the order given, each --find or --find-regex with the --replace given in "
+        "the same place (the second --replace with the second rule)."_s,
+        u"REGEX"_s);
     const QCommandLineOption nameListOption(
         u"name-list"_s, u"Take the names for {list} from a text or CSV file."_s, u"FILE"_s);
     // One paragraph each: the help wraps it to the column it is shown in.
@@ -244,8 +301,8 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         parser.addOption(option);
     for (const QCommandLineOption *option :
          {&tsvOption, &planOption, &executeOption, &undoOption, &redoOption, &historyOption,
-          &skipBlockedOption, &presetOption, &savePresetOption, &nameListOption, &nullOption,
-          &jsonOption})
+          &skipBlockedOption, &presetOption, &savePresetOption, &findRegexOption, &nameListOption,
+          &nullOption, &jsonOption})
         parser.addOption(*option);
     parser.addOption(sortOption);
     parser.addOption(reverseOption);
@@ -336,6 +393,9 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         if (field->switchAlsoSets)
             options.*field->switchAlsoSets = true;
     }
+    if (const QString problem = takeFindRules(parser, optionSwitches, findRegexOption, options);
+        !problem.isEmpty())
+        return usageError(problem);
     // The window reads a depth that is no number as no limit; typed here, it is a
     // mistake that would walk the whole tree.
     for (const auto &[field, option] : optionSwitches) {

@@ -1,6 +1,7 @@
 #include "cli/clicommand.h"
 #include "engine/filenamecodec.h"
 #include "metadata/metadatareaders.h"
+#include "transliteration/icutransliterator.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(decodeFileName(argv[i]));
     installMetadataReader();
+    installAsciiTransliterator();
     QFile out;
     out.open(stdout, QIODevice::WriteOnly);
     QTextStream err(stderr);

@@ -8,13 +8,16 @@ _tessaly_cli()
 
     case $prev in
         --case)
-            COMPREPLY=($(compgen -W 'unchanged lower upper title' -- "$cur"))
+            COMPREPLY=($(compgen -W 'unchanged lower upper title sentence' -- "$cur"))
             return ;;
         --mode)
             COMPREPLY=($(compgen -W 'rename copy move' -- "$cur"))
             return ;;
         --conflict)
             COMPREPLY=($(compgen -W 'skip overwrite number' -- "$cur"))
+            return ;;
+        --unicode-form)
+            COMPREPLY=($(compgen -W 'keep nfc nfd' -- "$cur"))
             return ;;
         --sort)
             COMPREPLY=($(compgen -W 'name ext size modified created taken track folder' -- "$cur"))
@@ -27,7 +30,7 @@ _tessaly_cli()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --find|--replace|--pattern|--counter-start|--digits|--counter-step|--insert-text|--insert-pos|\
+        --find|--find-regex|--replace|--pattern|--counter-start|--digits|--counter-step|--insert-text|--insert-pos|\
         --remove-first|--remove-last|--remove-from|--remove-till|--remove-chars|\
         --trim-from|--trim-until|--pad-numbers|--new-ext|--include|--exclude|--max-depth)
             # a value of the user's own

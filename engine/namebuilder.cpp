@@ -157,9 +157,11 @@ NameBuilder::NameBuilder(const RenameOptions &options, const QStringList &import
     : m_pattern(options.pattern)
     , m_metadataPattern(options.pattern)
     , m_keepExt(!options.changeExt)
-    , m_find(options.find)
-    , m_replace(options.replace)
+    , m_findRules(findRulesOf(options))
     , m_caseMode(options.caseMode)
+    , m_toAscii(options.transliterateToAscii)
+    , m_transliterator(m_toAscii ? currentAsciiTransliterator() : nullptr)
+    , m_unicodeForm(options.unicodeForm)
     , m_turkic(localeUsesTurkicCasing())
     , m_locale(LocaleFormat::system())
     , m_counterStart(intOrDefault(options.counterStart, 1))
@@ -172,8 +174,6 @@ NameBuilder::NameBuilder(const RenameOptions &options, const QStringList &import
     const QString newExt = trimControl(options.newExt);
     if (!newExt.isEmpty())
         m_newExtPart = newExt.startsWith(u'.') ? newExt : u'.' + newExt;
-    if (options.regex && !m_find.isEmpty())
-        m_regex = std::make_unique<RegexReplacer>(m_find, m_replace);
 }
 
 NameBuilder::~NameBuilder() = default;
@@ -241,14 +241,14 @@ QString NameBuilder::buildWith(const RenameItem &item, int index, CounterText co
         }
     }
 
-    if (m_regex)
-        name = m_regex->replaceAll(name);
-    else if (!m_find.isEmpty())
-        name = plainReplace(name, m_find, m_replace);
-
+    name = m_findRules.apply(std::move(name));
     name = applyCase(name, m_caseMode, m_turkic);
-
     name += m_keepExt ? item.ext() : m_newExtPart;
+    // The whole name, extension included, so that two names that look alike are alike.
+    if (m_toAscii)
+        name = toAscii(name, m_transliterator.get());
+    else
+        name = inUnicodeForm(name, m_unicodeForm);
     replaceForbiddenCharacters(name);
     return name;
 }

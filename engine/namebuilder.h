@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/dateformat.h"
+#include "engine/findrules.h"
 #include "engine/metadatakeywords.h"
 #include "engine/regexreplace.h"
 #include "engine/renameitem.h"
 #include "engine/renameoptions.h"
+#include "engine/scriptconversion.h"
 #include "engine/textoperations.h"
 
 #include <QString>
@@ -41,7 +43,8 @@ private:
 class NameBuilder
 {
 public:
-    // Throws TessalyError when regular expressions are on and find does not compile.
+    // Throws TessalyError when a regular expression of the find/replace rules does not
+    // compile, or when the rules cannot be read.
     NameBuilder(const RenameOptions &options, const QStringList &importedNames);
     ~NameBuilder();
 
@@ -64,9 +67,11 @@ private:
     MetadataPattern m_metadataPattern;
     bool m_keepExt;
     QString m_newExtPart; // the extension part to append when not keeping: "" or ".xyz"
-    QString m_find;
-    QString m_replace;
+    FindRuleChain m_findRules;
     int m_caseMode;
+    bool m_toAscii;
+    std::shared_ptr<const AsciiTransliterator> m_transliterator;
+    int m_unicodeForm;
     bool m_turkic;
     const LocaleFormat &m_locale;
     int m_counterStart;
@@ -74,7 +79,6 @@ private:
     int m_digits;
     NameOperations m_operations;
     const QStringList &m_importedNames;
-    std::unique_ptr<RegexReplacer> m_regex;
 };
 
 // Sets the NewName of every item (a long list that nothing else holds in two halves at

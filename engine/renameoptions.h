@@ -8,10 +8,16 @@
 
 // Indices of the drop-down lists; -1 (no selection) is a valid value of each.
 namespace CaseMode {
-enum : int { Unchanged = 0, Lower = 1, Upper = 2, Title = 3 };
-}
+// Sentence: the first letter of the name and the first after a sentence's end (".",
+// "!" or "?" and a space) upper case, every other letter lower case.
+enum : int { Unchanged = 0, Lower = 1, Upper = 2, Title = 3, Sentence = 4 };
+} // namespace CaseMode
 namespace ConflictMode {
 enum : int { Skip = 0, Overwrite = 1, AutoNumber = 2 };
+}
+// Which Unicode normalisation form new names are written in.
+namespace UnicodeForm {
+enum : int { Keep = 0, Nfc = 1, Nfd = 2 };
 }
 namespace BatchMode {
 enum : int { RenameInPlace = 0, CopyToFolder = 1, MoveToFolder = 2 };
@@ -54,6 +60,11 @@ struct RenameOptions
     QString maxDepth; // levels below the folder with includeSubfolders; empty: no limit
     QString counterStep = QStringLiteral("1");
     bool counterPerFolder = false;
+    // The find/replace rules after the first (find, replace, regex), applied in order;
+    // held as the text findRulesText() writes.
+    QString findRules;
+    bool transliterateToAscii = false;
+    int unicodeForm = UnicodeForm::Keep;
 
     bool operator==(const RenameOptions &) const = default;
 };
@@ -74,8 +85,8 @@ struct OptionField
     bool RenameOptions::*flag = nullptr;    // Flag
     int RenameOptions::*choice = nullptr;   // Choice
     // A preset without the key: the value it then has (a Flag's "true" or "false", a
-    // Number's text); null (not given) means the current value stays, while u"" gives a
-    // Text or Number an empty value.
+    // Number's text, a Choice's index); null (not given) means the current value stays,
+    // while u"" gives a Text or Number an empty value.
     QStringView presetFallback = {};
     QStringView control = {}; // object name of its control in the window or options dialog
     // tessaly-cli: the long switch (empty: none), its value's name, its help line.

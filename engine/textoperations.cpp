@@ -286,8 +286,37 @@ char32_t changeCase(char32_t c, int mode, bool turkic, bool &wordStart)
 
 } // namespace
 
+namespace {
+
+// Sentence case: every letter lower case but the first of the name and the first after
+// a sentence's end, a ".", "!" or "?" followed by white space.
+QString sentenceCase(const QString &text, bool turkic)
+{
+    bool capitalNext = true;
+    bool afterStop = false;
+    return mapCodePoints(text, [&](char32_t c) {
+        const char32_t lowered = lowerCodePoint(c, turkic);
+        if (capitalNext && QChar::isLetter(lowered)) {
+            capitalNext = false;
+            afterStop = false;
+            return titleCodePoint(lowered, turkic);
+        }
+        if (c == U'.' || c == U'!' || c == U'?')
+            afterStop = true;
+        else if (afterStop && QChar::isSpace(c))
+            capitalNext = true;
+        else
+            afterStop = false;
+        return lowered;
+    });
+}
+
+} // namespace
+
 QString applyCase(const QString &text, int mode, bool turkic)
 {
+    if (mode == CaseMode::Sentence)
+        return sentenceCase(text, turkic);
     if (mode != CaseMode::Lower && mode != CaseMode::Upper && mode != CaseMode::Title)
         return text;
     bool wordStart = true;

@@ -111,7 +111,9 @@ RenameOptions optionsFromPreset(const QString &text, const RenameOptions &curren
                 equalsTrue(readPresetValue(text, key, field.presetFallback.toString()));
             break;
         case OptionKind::Choice: {
-            const int now = current.*field.choice;
+            const int now = field.presetFallback.isNull()
+                                ? current.*field.choice
+                                : intOrDefault(field.presetFallback.toString(), 0);
             const int n = intOrDefault(readPresetValue(text, key, QString::number(now)), now);
             options.*field.choice = n >= 0 && n < field.choiceWords.size() ? n : -1;
             break;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMetaProperty>
 
 namespace {
 
@@ -30,6 +31,9 @@ void readOptionControls(std::initializer_list<const QWidget *> owners, RenameOpt
         case OptionKind::Number:
             if (const auto *edit = qobject_cast<QLineEdit *>(control))
                 options.*field.text = edit->text();
+            else if (const QMetaProperty value = control->metaObject()->userProperty();
+                     value.isValid())
+                options.*field.text = value.read(control).toString();
             break;
         case OptionKind::Flag:
             if (const auto *box = qobject_cast<QCheckBox *>(control))
@@ -54,6 +58,9 @@ void writeOptionControls(std::initializer_list<QWidget *> owners, const RenameOp
         case OptionKind::Number:
             if (auto *edit = qobject_cast<QLineEdit *>(control))
                 edit->setText(options.*field.text);
+            else if (const QMetaProperty value = control->metaObject()->userProperty();
+                     value.isValid())
+                value.write(control, options.*field.text);
             break;
         case OptionKind::Flag:
             if (auto *box = qobject_cast<QCheckBox *>(control))

@@ -15,12 +15,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The client area at the default size.
-constexpr QSize defaultSize(433, 412);
+constexpr QSize defaultSize(433, 640);
 
 const QStringList &conflictItems()
 {
     static const QStringList items{translatable(u"Skip"), translatable(u"Overwrite"),
                                    translatable(u"Auto-number")};
+    return items;
+}
+
+const QStringList &unicodeFormItems()
+{
+    static const QStringList items{translatable(u"Keep as it is"), translatable(u"NFC (composed)"),
+                                   translatable(u"NFD (decomposed, as on macOS)")};
     return items;
 }
 
@@ -56,6 +63,7 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     ui->counterStepLabel->setBuddy(ui->counterStepEdit);
     ui->conflictLabel->setBuddy(ui->conflictCombo);
     ui->maxDepthLabel->setBuddy(ui->maxDepthEdit);
+    ui->unicodeFormLabel->setBuddy(ui->unicodeFormCombo);
     ui->includeMasksLabel->setBuddy(ui->includeMasksEdit);
     ui->excludeMasksLabel->setBuddy(ui->excludeMasksEdit);
     // Closing hides the dialog; its values live as long as the program.
@@ -77,6 +85,11 @@ void OptionsDialog::setUpDialog()
     ui->conflictCombo->addItems(conflictItems());
     ui->conflictCombo->setCurrentIndex(ConflictMode::AutoNumber);
     ui->regexCheck->setChecked(false);
+    ui->findRulesEditor->setRulesText({});
+    ui->transliterateCheck->setChecked(false);
+    ui->unicodeFormCombo->clear();
+    ui->unicodeFormCombo->addItems(unicodeFormItems());
+    ui->unicodeFormCombo->setCurrentIndex(UnicodeForm::Keep);
     ui->touchModifiedNowCheck->setChecked(false);
     ui->subfoldersCheck->setChecked(false);
     ui->maxDepthEdit->clear();
@@ -126,6 +139,19 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->conflictCombo->setCurrentIndex(selected);
     ui->renamingGroup->setTitle(translateText(u"Renaming"_s));
     ui->regexCheck->setText(translateText(u"Use Regular Expressions"_s));
+    ui->findRulesLabel->setText(
+        translateText(u"More find and replace rules, applied in order after Find in name:"_s));
+    ui->findRulesEditor->applyTranslatedCaptions();
+    ui->transliterateCheck->setText(translateText(u"Transliterate to ASCII"_s));
+    ui->unicodeFormLabel->setText(translateText(u"Unicode form:"_s));
+    const int form = ui->unicodeFormCombo->currentIndex();
+    for (int i = 0; i < unicodeFormItems().size() && i < ui->unicodeFormCombo->count(); ++i)
+        ui->unicodeFormCombo->setItemText(i, translateText(unicodeFormItems().at(i)));
+    ui->unicodeFormCombo->setCurrentIndex(form);
+    ui->unicodeFormCombo->setAccessibleName(spokenCaption(ui->unicodeFormLabel->text()));
+    ui->unicodeFormCombo->view()->setAccessibleName(ui->unicodeFormCombo->accessibleName());
+    ui->transliterateCheck->setToolTip(translateText(
+        u"Other scripts in Latin letters, accents left out: Ærøskøbing Привет becomes AEroskobing Privet"_s));
     ui->timestampGroup->setTitle(translateText(u"Timestamp"_s));
     ui->touchModifiedNowCheck->setText(translateText(u"Update modified date/time"_s));
     ui->foldersGroup->setTitle(translateText(u"Adding folders"_s));
@@ -156,7 +182,8 @@ void OptionsDialog::applyTranslatedCaptions()
              ui->subfoldersCheck, ui->maxDepthEdit, ui->includeMasksEdit, ui->excludeMasksEdit,
              ui->ignoreMaskCaseCheck, ui->leaveOutHiddenCheck})
         field->setAccessibleDescription(ui->foldersRulesLabel->text());
-    for (QLabel *label : {ui->counterRulesLabel, ui->conflictRulesLabel, ui->foldersRulesLabel})
+    for (QLabel *label :
+         {ui->counterRulesLabel, ui->conflictRulesLabel, ui->foldersRulesLabel, ui->findRulesLabel})
         keepWithinTwoLines(label);
     ui->conflictCombo->setMinimumWidth(0);
     ui->conflictCombo->setMinimumWidth(ui->conflictCombo->sizeHint().width());

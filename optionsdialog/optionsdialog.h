@@ -10,8 +10,8 @@ namespace Ui {
 class OptionsDialog;
 }
 
-// The options dialog: the counter, conflict, regular-expression and timestamp options,
-// and which files an added folder gives.
+// The options dialog: the counter, conflict, find/replace rules, script and timestamp
+// options, and which files an added folder gives.
 // Its controls are the options themselves (there is no OK or Cancel), so it is made
 // once at start-up and closing only hides it; every reader takes the values from it at
 // the moment of use.

@@ -1,5 +1,6 @@
 #include "metadata/metadatareaders.h"
 #include "shell/startup.h"
+#include "transliteration/icutransliterator.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     installMetadataReader();
+    installAsciiTransliterator();
     QApplication app(argc, argv);
     return runTessaly(app);
 }

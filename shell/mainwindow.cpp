@@ -13,6 +13,7 @@
 #include "filelist/presets.h"
 #include "filelist/sortorder.h"
 #include "optionsdialog/digitsonly.h"
+#include "optionsdialog/findruleseditor.h"
 #include "optionsdialog/optioncontrols.h"
 #include "optionsdialog/optionsdialog.h"
 #include "optionsdialog/twolines.h"
@@ -215,7 +216,8 @@ QString sourceCaption(const QObject *object, const QString &fallback)
 const QStringList &caseItems()
 {
     static const QStringList items{translatable(u"Unchanged"), translatable(u"lowercase"),
-                                   translatable(u"UPPERCASE"), translatable(u"Title Case")};
+                                   translatable(u"UPPERCASE"), translatable(u"Title Case"),
+                                   translatable(u"Sentence case")};
     return items;
 }
 
@@ -1458,6 +1460,8 @@ void MainWindow::followChanges()
             connect(list, &QComboBox::currentIndexChanged, this, &MainWindow::schedulePreview);
         for (QCheckBox *box : owner->findChildren<QCheckBox *>())
             connect(box, &QCheckBox::toggled, this, &MainWindow::schedulePreview);
+        for (FindRulesEditor *rules : owner->findChildren<FindRulesEditor *>())
+            connect(rules, &FindRulesEditor::rulesChanged, this, &MainWindow::schedulePreview);
     }
     connect(&m_files, &FileListModel::rowsInserted, this, &MainWindow::schedulePreview);
     connect(&m_files, &FileListModel::rowsRemoved, this, &MainWindow::schedulePreview);

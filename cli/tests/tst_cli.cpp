@@ -143,6 +143,22 @@ void TestCli::previews_data()
                        u"b.txt"_s,
                        u"sub/c.txt"_s}
         << u"a.txt -> 01.txt\nb.txt -> 00.txt\nc.txt -> -01.txt\n"_s;
+    // Rules in the order given; the n-th --replace goes with the n-th find.
+    QTest::newRow("find-replace-rules-in-order")
+        << QStringList{u"--find=a"_s, u"--replace=x"_s, u"--find-regex"_s, u"\\d+"_s,
+                       u"--find"_s,   u"x-"_s,          u"--replace=#"_s,  u"--replace"_s,
+                       u"Y"_s,        u"a-b 12.txt"_s}
+        << u"a-b 12.txt -> Yb #.txt\n"_s;
+    QTest::newRow("regex-makes-every-find-a-regex")
+        << QStringList{u"--regex"_s,   u"--find=^."_s,   u"--replace=_"_s,
+                       u"--find=.$"_s, u"--replace=!"_s, u"a-b 12.txt"_s}
+        << u"a-b 12.txt -> _-b 1!.txt\n"_s;
+    QTest::newRow("sentence-case")
+        << QStringList{u"--case=sentence"_s, u"--pattern=HELLO. wORLD {name}"_s, u"a.txt"_s}
+        << u"a.txt -> Hello. World a.txt\n"_s;
+    QTest::newRow("unicode-form-nfd")
+        << QStringList{u"--unicode-form=NFD"_s, u"--pattern=caf\u00e9"_s, u"a.txt"_s}
+        << u"a.txt -> cafe\u0301.txt\n"_s;
     QTest::newRow("counter-step-0-counts-by-one")
         << QStringList{u"--pattern={counter}"_s, u"--counter-step=0"_s, u"a.txt"_s, u"b.txt"_s}
         << u"a.txt -> 001.txt\nb.txt -> 002.txt\n"_s;
@@ -330,6 +346,18 @@ void TestCli::failures_data()
         << QStringList{u"--reverse"_s, u"a.txt"_s} << 2 << u"--reverse goes with --sort"_s;
     QTest::newRow("sort-with-undo")
         << QStringList{u"--undo"_s, u"--sort=name"_s} << 2 << u"--sort orders the files given"_s;
+    QTest::newRow("replace-without-find")
+        << QStringList{u"--find=a"_s,    u"--find=b"_s,    u"--replace=1"_s,
+                       u"--replace=2"_s, u"--replace=3"_s, u"a.txt"_s}
+        << 2 << u"--replace is given more often than --find and --find-regex"_s;
+    QTest::newRow("second-replace-without-find")
+        << QStringList{u"--find=a"_s, u"--replace=1"_s, u"--replace=2"_s, u"a.txt"_s} << 2
+        << u"--replace is given more often than --find"_s;
+    QTest::newRow("bad-unicode-form") << QStringList{u"--unicode-form=nfkc"_s, u"a.txt"_s} << 2
+                                      << u"unknown Unicode form \"nfkc\""_s;
+    QTest::newRow("invalid-later-rule")
+        << QStringList{u"--find=a"_s, u"--find-regex=(b"_s, u"a.txt"_s} << 1
+        << u"Error in regular expression at offset 2"_s;
     QTest::newRow("undo-with-files") << QStringList{u"--undo"_s, u"a.txt"_s, u"b.txt"_s} << 2
                                      << u"--undo takes one batch id at most"_s;
 }

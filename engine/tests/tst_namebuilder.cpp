@@ -60,6 +60,7 @@ private slots:
     void restartsInEachFolder();
     void previewOfEmptyListReports();
     void invalidRegexChangesNothing();
+    void unreadableRulesAreAnError();
     void longListAsOneByOne_data();
     void longListAsOneByOne();
     void perFolderCounterAlikeInParts_data();
@@ -266,6 +267,45 @@ void TestNameBuilder::buildsNames_data()
             o.pattern = u"photo-{name}"_s;
         },
         u"photo-00042.jpg"_s);
+    // The rules apply in order, each to what the one before left, plain or not; the
+    // first is the main window's Find/Replace.
+    row(
+        "rules-in-order-plain-then-regex", u"/d/IMG 0042 copy.jpg"_s,
+        [](auto &o) {
+            o.find = u" copy"_s;
+            o.findRules = findRulesText({{u"IMG (\\d+)"_s, u"photo-$1"_s, true},
+                                         {u"photo"_s, u"Photo"_s, false},
+                                         {u""_s, u"ignored"_s, false}});
+        },
+        u"Photo-0042.jpg"_s);
+    row(
+        "rule-sees-earlier-rule", u"/d/a.txt"_s,
+        [](auto &o) {
+            o.findRules = findRulesText({{u"a"_s, u"b"_s, false}, {u"b"_s, u"c"_s, false}});
+        },
+        u"c.txt"_s);
+    row(
+        "regex-rule-after-plain-first", u"/d/a1b2.txt"_s,
+        [](auto &o) {
+            o.find = u"1"_s;
+            o.replace = u"x"_s;
+            o.findRules = findRulesText({{u"\\d"_s, u"#"_s, true}});
+        },
+        u"axb#.txt"_s);
+    row(
+        "sentence-case-leaves-extension", u"/d/MY HOLIDAY. DAY ONE.JPG"_s,
+        [](auto &o) { o.caseMode = CaseMode::Sentence; }, u"My holiday. Day one.JPG"_s);
+    // Without the ICU transliterator installed, accents come off and other scripts stay.
+    row(
+        "ascii-without-transliterator", u"/d/Ærøskøbing Čapek é.jpg"_s,
+        [](auto &o) { o.transliterateToAscii = true; }, u"Ærøskøbing Capek e.jpg"_s);
+    row(
+        "nfc", u"/d/Cafe\u0301.txt"_s, [](auto &o) { o.unicodeForm = UnicodeForm::Nfc; },
+        u"Caf\u00e9.txt"_s);
+    row(
+        "nfd-extension-too", u"/d/caf\u00e9.\u00e9t\u00e9"_s,
+        [](auto &o) { o.unicodeForm = UnicodeForm::Nfd; }, u"cafe\u0301.e\u0301te\u0301"_s);
+    row("keep-form", u"/d/Cafe\u0301 caf\u00e9.txt"_s, none, u"Cafe\u0301 caf\u00e9.txt"_s);
 }
 
 void TestNameBuilder::buildsNames()
@@ -436,6 +476,26 @@ void TestNameBuilder::invalidRegexChangesNothing()
     options.replace = u"!"_s;
     QVERIFY(previewNames(list, options, {}, messages));
     QCOMPARE(newNames(list), (QStringList{u"new-a.txt"_s, u"new-b.txt"_s}));
+}
+
+void TestNameBuilder::unreadableRulesAreAnError()
+{
+    // A preset edited by hand may hold rules that cannot be read: an error, rather than
+    // a preview that quietly leaves them out.
+    for (const QString &text :
+         {u"[[\"plain\",\"a\"]]"_s, u"not json"_s, u"[[\"glob\",\"a\",\"b\"]]"_s}) {
+        RenameOptions options;
+        options.findRules = text;
+        QVERIFY_THROWS_EXCEPTION(TessalyError, NameBuilder(options, {}));
+    }
+    // An invalid expression in a later rule too.
+    RenameOptions options;
+    options.findRules = findRulesText({{u"ok"_s, u""_s, false}, {u"(a"_s, u""_s, true}});
+    QVERIFY_THROWS_EXCEPTION(TessalyError, NameBuilder(options, {}));
+    // What the text holds comes back as written, quotes, tabs and line breaks included.
+    const QList<FindRule> rules{{u"\"a\"\t\n\\"_s, u"b,c]"_s, true}, {u"x"_s, u""_s, false}};
+    QCOMPARE(readFindRules(findRulesText(rules)).value(), rules);
+    QCOMPARE(findRulesText({}), QString());
 }
 
 void TestNameBuilder::cleanup()

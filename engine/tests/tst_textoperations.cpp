@@ -257,7 +257,7 @@ void TestTextOperations::applyCase_data()
 
     QTest::newRow("unchanged") << u"MiXed"_s << 0 << u"MiXed"_s;
     QTest::newRow("no-selection") << u"MiXed"_s << -1 << u"MiXed"_s;
-    QTest::newRow("out-of-range") << u"MiXed"_s << 4 << u"MiXed"_s;
+    QTest::newRow("out-of-range") << u"MiXed"_s << 5 << u"MiXed"_s;
     QTest::newRow("lower") << u"ÄBC Ω"_s << 1 << u"äbc ω"_s;
     QTest::newRow("upper") << u"äbc ω"_s << 2 << u"ÄBC Ω"_s;
     QTest::newRow("upper-keeps-length-sharp-s") << u"straße"_s << 2 << u"STRAßE"_s;
@@ -274,6 +274,16 @@ void TestTextOperations::applyCase_data()
     QTest::newRow("title-combining-mark") << u"e\u0301cole"_s << 3 << u"E\u0301cole"_s;
     QTest::newRow("title-arabic-digit") << u"\u0661st"_s << 3 << u"\u0661st"_s;
     QTest::newRow("title-digraph") << u"\u01C6ungla"_s << 3 << u"\u01C5ungla"_s;
+    // Sentence case: the first letter, and the first after ".", "!" or "?" and a space.
+    QTest::newRow("sentence") << u"the QUICK Brown fox. JUMPS! over? it"_s << 4
+                              << u"The quick brown fox. Jumps! Over? It"_s;
+    QTest::newRow("sentence-first-letter-after-digits") << u"01 MY song"_s << 4 << u"01 My song"_s;
+    QTest::newRow("sentence-stop-without-space")
+        << u"v1.2 BETA.final"_s << 4 << u"V1.2 beta.final"_s;
+    QTest::newRow("sentence-several-spaces-and-bracket")
+        << u"end.  (NEXT) one"_s << 4 << u"End.  (Next) one"_s;
+    QTest::newRow("sentence-accented-and-greek") << u"ÉCOLE. ΑΒΓ"_s << 4 << u"École. Αβγ"_s;
+    QTest::newRow("sentence-combining-mark") << u"e\u0301COLE"_s << 4 << u"E\u0301cole"_s;
 }
 
 void TestTextOperations::applyCase()
@@ -295,6 +305,7 @@ void TestTextOperations::turkicCasingFollowsLocale()
     QCOMPARE(::applyCase(u"iı"_s, CaseMode::Upper), u"\u0130I"_s);
     QCOMPARE(::applyCase(u"I\u0130"_s, CaseMode::Lower), u"\u0131i"_s);
     QCOMPARE(::applyCase(u"istanbul"_s, CaseMode::Title), u"\u0130stanbul"_s);
+    QCOMPARE(::applyCase(u"İSTANBUL. izmir"_s, CaseMode::Sentence), u"\u0130stanbul. \u0130zmir"_s);
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QVERIFY(!localeUsesTurkicCasing());

@@ -1,3 +1,4 @@
+#include "engine/findrules.h"
 #include "engine/tessalyerror.h"
 #include "filelist/namelist.h"
 #include "filelist/presets.h"
@@ -46,7 +47,8 @@ void TestPresets::freshStartBytes()
         "\"destination\":\"\",\r\n\"touchModifiedNow\":false,\r\n"
         "\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n\"ignoreMaskCase\":false,\r\n"
         "\"leaveOutHidden\":false,\r\n\"maxDepth\":\"\",\r\n"
-        "\"counterStep\":\"1\",\r\n\"counterPerFolder\":false\r\n}\r\n";
+        "\"counterStep\":\"1\",\r\n\"counterPerFolder\":false,\r\n"
+        "\"findRules\":\"\",\r\n\"transliterateToAscii\":false,\r\n\"unicodeForm\":0\r\n}\r\n";
     QCOMPARE(presetFileBytes(RenameOptions()), expected);
 }
 
@@ -75,6 +77,9 @@ void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
     current.maxDepth = u"2"_s;
     current.counterStep = u"-10"_s;
     current.counterPerFolder = true;
+    current.findRules = findRulesText({{u"a"_s, u"b"_s, false}});
+    current.transliterateToAscii = true;
+    current.unicodeForm = UnicodeForm::Nfd;
     const RenameOptions loaded = optionsFromPreset(decodeUtf8Strictly(before), current);
     QCOMPARE(loaded.includeMasks, QString());
     QCOMPARE(loaded.excludeMasks, QString());
@@ -83,13 +88,19 @@ void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
     QCOMPARE(loaded.maxDepth, QString());
     QCOMPARE(loaded.counterStep, u"1"_s);
     QVERIFY(!loaded.counterPerFolder);
+    QCOMPARE(loaded.findRules, QString());
+    QVERIFY(!loaded.transliterateToAscii);
+    QCOMPARE(loaded.unicodeForm, UnicodeForm::Keep);
     QCOMPARE(loaded.find, u"(\\d+)\"x"_s);
     QVERIFY(loaded.includeSubfolders);
     QByteArray expected = before;
-    expected.insert(expected.size() - 5,
-                    ",\r\n\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n"
-                    "\"ignoreMaskCase\":false,\r\n\"leaveOutHidden\":false,\r\n"
-                    "\"maxDepth\":\"\",\r\n\"counterStep\":\"1\",\r\n\"counterPerFolder\":false");
+    expected.insert(
+        expected.size() - 5,
+        ",\r\n\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n"
+        "\"ignoreMaskCase\":false,\r\n\"leaveOutHidden\":false,\r\n"
+        "\"maxDepth\":\"\",\r\n\"counterStep\":\"1\",\r\n\"counterPerFolder\":false,\r\n"
+        "\"findRules\":\"\",\r\n\"transliterateToAscii\":false,\r\n"
+        "\"unicodeForm\":0");
     QCOMPARE(presetFileBytes(loaded), expected);
 }
 
@@ -131,6 +142,10 @@ void TestPresets::roundTrips_data()
         o.maxDepth = u"0"_s;
         o.counterStep = u"-10"_s;
         o.counterPerFolder = true;
+        o.findRules = findRulesText({{u"\"q\"\\"_s, u"\t"_s, true}, {u"b"_s, u""_s, false}});
+        o.transliterateToAscii = true;
+        o.unicodeForm = UnicodeForm::Nfc;
+        o.caseMode = CaseMode::Sentence;
     });
     QTest::newRow("empty-texts") << OptionsEdit([](RenameOptions &o) {
         o.pattern.clear();

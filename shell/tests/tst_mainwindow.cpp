@@ -1,5 +1,7 @@
 #include "batch/batchpaths.h"
 #include "batch/renameplan.h"
+#include "engine/findrules.h"
+#include "optionsdialog/findruleseditor.h"
 #include "optionsdialog/optionsdialog.h"
 #include "shell/aboutbox.h"
 #include "shell/colourscheme.h"
@@ -46,6 +48,7 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -271,6 +274,7 @@ private slots:
     void blockedRowsLeftOut();
     void presetsRoundTripThroughControls();
     void nameListFeedsThePreview();
+    void findRulesAndScriptFeedThePreview();
     void languageSwitch();
     void statusBarFollowsTheLanguage_data();
     void statusBarFollowsTheLanguage();
@@ -953,6 +957,12 @@ void TestMainWindow::presetsRoundTripThroughControls()
     options.touchModifiedNow = true;
     options.counterStep = u"-5"_s;
     options.counterPerFolder = true;
+    options.findRules = findRulesText({{u"a"_s, u"b"_s, false}, {u"(\\d)"_s, u"<$1>"_s, true}});
+    options.transliterateToAscii = true;
+    options.unicodeForm = UnicodeForm::Nfd;
+    m_form->showOptions(options);
+    QCOMPARE(m_form->readOptions(), options);
+    options.caseMode = CaseMode::Sentence;
     m_form->showOptions(options);
     QCOMPARE(m_form->readOptions(), options);
     // Set as a preset sets it, the operation list leaves the destination alone.
@@ -997,6 +1007,41 @@ void TestMainWindow::nameListFeedsThePreview()
     child<QPushButton>("loadNameListButton")->click();
     QVERIFY(m_form->importedNames().isEmpty());
     QVERIFY(m_messages->texts().back().startsWith(u"The specified file was not found"_s));
+}
+
+// The options dialog's table of rules, its order and the script options reach the
+// live preview as the user changes them.
+void TestMainWindow::findRulesAndScriptFeedThePreview()
+{
+    drop({m_dir->file(u"Čapek 1.txt"_s)});
+    auto *rules = findControl<QTableWidget>(m_settings.get(), "findRulesTable");
+    const auto addRule = [&](const QString &find, const QString &replace, bool regex) {
+        findControl<QPushButton>(m_settings.get(), "addFindRuleButton")->click();
+        const int row = rules->rowCount() - 1;
+        rules->item(row, 0)->setText(find);
+        rules->item(row, 1)->setText(replace);
+        rules->item(row, 2)->setCheckState(regex ? Qt::Checked : Qt::Unchecked);
+    };
+    child<QLineEdit>("findEdit")->setText(u"1"_s);
+    child<QLineEdit>("replaceEdit")->setText(u"one"_s);
+    addRule(u"one"_s, u"two"_s, false);
+    addRule(u"^(\\S+) one$"_s, u"$1 FIRST"_s, true);
+    QTRY_COMPARE(cell(0, 1), u"Čapek two.txt"_s);
+    // Moved before the plain rule, the expression finds "one" first.
+    rules->setCurrentCell(1, 0);
+    findControl<QPushButton>(m_settings.get(), "moveFindRuleUpButton")->click();
+    QTRY_COMPARE(cell(0, 1), u"Čapek FIRST.txt"_s);
+    findControl<QCheckBox>(m_settings.get(), "transliterateCheck")->setChecked(true);
+    QTRY_COMPARE(cell(0, 1), u"Capek FIRST.txt"_s);
+    child<QComboBox>("caseCombo")->setCurrentIndex(CaseMode::Sentence);
+    QTRY_COMPARE(cell(0, 1), u"Capek first.txt"_s);
+    rules->setCurrentCell(0, 0);
+    findControl<QPushButton>(m_settings.get(), "removeFindRuleButton")->click();
+    QTRY_COMPARE(cell(0, 1), u"Capek two.txt"_s);
+    child<QLineEdit>("findEdit")->clear();
+    QTRY_COMPARE(cell(0, 1), u"Capek 1.txt"_s);
+    QCOMPARE(readFindRules(m_form->readOptions().findRules).value(),
+             (QList<FindRule>{{u"one"_s, u"two"_s, false}}));
 }
 
 void TestMainWindow::languageSwitch()
@@ -2846,6 +2891,8 @@ void TestMainWindow::tabOrder()
     const QStringList dialog{
         u"counterStartEdit"_s,      u"digitsEdit"_s,          u"counterStepEdit"_s,
         u"counterPerFolderCheck"_s, u"conflictCombo"_s,       u"regexCheck"_s,
+        u"findRulesTable"_s,        u"addFindRuleButton"_s,   u"transliterateCheck"_s,
+        u"unicodeFormCombo"_s,
         u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,     u"includeMasksEdit"_s,
         u"excludeMasksEdit"_s,      u"ignoreMaskCaseCheck"_s, u"leaveOutHiddenCheck"_s,
         u"closeButton"_s,           u"counterStartEdit"_s};
