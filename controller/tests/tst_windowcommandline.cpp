@@ -98,6 +98,9 @@ void TestCommandLine::runs_data()
     QTest::newRow("case-upper") << QStringList{u"/cli"_s, u"/dryrun"_s, u"/case=UPPER"_s} << quit
                                 << QStringList{noFiles}
                                 << with([](auto &o) { o.caseMode = CaseMode::Upper; });
+    QTest::newRow("case-sentence")
+        << QStringList{u"/cli"_s, u"/dryrun"_s, u"/case=Sentence"_s} << quit << QStringList{noFiles}
+        << with([](auto &o) { o.caseMode = CaseMode::Sentence; });
     QTest::newRow("case-unknown") << QStringList{u"/cli"_s, u"/dryrun"_s, u"/case=caps"_s} << quit
                                   << QStringList{noFiles}
                                   << with([](auto &o) { o.caseMode = CaseMode::Unchanged; });
