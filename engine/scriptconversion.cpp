@@ -65,14 +65,8 @@ QString toAscii(const QString &text, const AsciiTransliterator *transliterator)
 
 QString inUnicodeForm(const QString &text, int form)
 {
-    if (isAscii(text))
+    if ((form != UnicodeForm::Nfc && form != UnicodeForm::Nfd) || isAscii(text))
         return text;
-    switch (form) {
-    case UnicodeForm::Nfc:
-        return text.normalized(QString::NormalizationForm_C);
-    case UnicodeForm::Nfd:
-        return text.normalized(QString::NormalizationForm_D);
-    default:
-        return text;
-    }
+    return text.normalized(form == UnicodeForm::Nfc ? QString::NormalizationForm_C
+                                                    : QString::NormalizationForm_D);
 }
