@@ -1,4 +1,6 @@
-// The preset reader on any text: one key looked up, then every option read.
+// The preset reader on any text: one key looked up, then every option read, and the
+// find/replace rules the options hold.
+#include "engine/findrules.h"
 #include "filelist/presets.h"
 #include "fuzz/fuzzinput.h"
 
@@ -11,5 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString written = QString::fromUtf8(presetFileBytes(options)).mid(1);
     if (!(optionsFromPreset(written, RenameOptions()) == options))
         __builtin_trap();
+    // Rules that can be read are written back as the same rules.
+    if (const std::optional<QList<FindRule>> rules = readFindRules(options.findRules)) {
+        if (readFindRules(findRulesText(*rules)) != rules)
+            __builtin_trap();
+    }
     return 0;
 }
