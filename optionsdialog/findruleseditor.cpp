@@ -37,6 +37,8 @@ FindRulesEditor::FindRulesEditor(QWidget *parent)
     m_table->horizontalHeader()->setSectionResizeMode(ReplaceColumn, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(RegexColumn, QHeaderView::ResizeToContents);
     m_table->setMinimumSize(160, 110);
+    // The table takes the height its column of the dialog leaves.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     // Tab leaves the table for the buttons; the arrow keys move between its cells.
     m_table->setTabKeyNavigation(false);
 

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The client area at the default size.
-constexpr QSize defaultSize(433, 640);
+constexpr QSize defaultSize(860, 520);
 
 const QStringList &conflictItems()
 {

@@ -2837,7 +2837,7 @@ void TestMainWindow::tabOrder()
 {
     // Tab goes through the window as it reads: the toolbar left to right, the option
     // fields column by column, the list (and out of it again), the operation; the
-    // options dialog top to bottom, Close last.
+    // options dialog column by column, Close last.
     drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
     activate();
     const auto tabThrough = [](QWidget *first, qsizetype count) {
@@ -2888,15 +2888,13 @@ void TestMainWindow::tabOrder()
     m_settings->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_settings.get()));
     // The depth field waits for Include subfolders, off here.
-    const QStringList dialog{u"counterStartEdit"_s,      u"digitsEdit"_s,
-                             u"counterStepEdit"_s,       u"counterPerFolderCheck"_s,
-                             u"conflictCombo"_s,         u"regexCheck"_s,
-                             u"findRulesTable"_s,        u"addFindRuleButton"_s,
-                             u"transliterateCheck"_s,    u"unicodeFormCombo"_s,
-                             u"touchModifiedNowCheck"_s, u"subfoldersCheck"_s,
-                             u"includeMasksEdit"_s,      u"excludeMasksEdit"_s,
-                             u"ignoreMaskCaseCheck"_s,   u"leaveOutHiddenCheck"_s,
-                             u"closeButton"_s,           u"counterStartEdit"_s};
+    const QStringList dialog{
+        u"counterStartEdit"_s,      u"digitsEdit"_s,          u"counterStepEdit"_s,
+        u"counterPerFolderCheck"_s, u"conflictCombo"_s,       u"touchModifiedNowCheck"_s,
+        u"subfoldersCheck"_s,       u"includeMasksEdit"_s,    u"excludeMasksEdit"_s,
+        u"ignoreMaskCaseCheck"_s,   u"leaveOutHiddenCheck"_s, u"regexCheck"_s,
+        u"findRulesTable"_s,        u"addFindRuleButton"_s,   u"transliterateCheck"_s,
+        u"unicodeFormCombo"_s,      u"closeButton"_s,         u"counterStartEdit"_s};
     QCOMPARE(tabThrough(m_settings->findChild<QWidget *>(u"counterStartEdit"_s), dialog.size()),
              dialog);
     m_settings->hide();
