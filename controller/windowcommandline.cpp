@@ -61,7 +61,8 @@ CommandLineOutcome runCommandLine(const QStringList &arguments, RenameOptions &o
     options.digits = argumentValue(arguments, u"digits"_s, options.digits);
     const QString caseValue = argumentValue(arguments, u"case"_s, QString());
     if (!caseValue.isEmpty())
-        options.caseMode = std::max(0, 1 + wordIndex(caseValue, {u"lower", u"upper", u"title", u"sentence"}));
+        options.caseMode =
+            std::max(0, 1 + wordIndex(caseValue, {u"lower", u"upper", u"title", u"sentence"}));
     options.find = argumentValue(arguments, u"find"_s, QString());
     options.replace = argumentValue(arguments, u"replace"_s, QString());
     options.regex = hasSwitch(arguments, u"regex"_s);
