@@ -230,6 +230,14 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
                    "is not UTF-8 is also given as source_bytes/target_bytes, base64."_s);
     const QCommandLineOption nameListOption(
         u"name-list"_s, u"Take the names for {list} from a text or CSV file."_s, u"FILE"_s);
+    const QCommandLineOption mapOption(
+        u"map"_s,
+        u"Take new names from a CSV or TSV table: the first column a file's current name or "
+        "path (relative paths from the table's folder), the second its whole new name, "
+        "extension included. The files it names get that name as written, whatever the "
+        "other options say; the files it does not name keep their names. A header line "
+        "old,new is passed over; further columns are ignored."_s,
+        u"FILE"_s);
     // One paragraph each: the help wraps it to the column it is shown in.
     const QCommandLineOption sortOption(
         u"sort"_s,
@@ -244,8 +252,8 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         parser.addOption(option);
     for (const QCommandLineOption *option :
          {&tsvOption, &planOption, &executeOption, &undoOption, &redoOption, &historyOption,
-          &skipBlockedOption, &presetOption, &savePresetOption, &nameListOption, &nullOption,
-          &jsonOption})
+          &skipBlockedOption, &presetOption, &savePresetOption, &nameListOption, &mapOption,
+          &nullOption, &jsonOption})
         parser.addOption(*option);
     parser.addOption(sortOption);
     parser.addOption(reverseOption);
@@ -287,6 +295,9 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     } else if (parser.isSet(reverseOption)) {
         return usageError(u"--reverse goes with --sort"_s);
     }
+    if (parser.isSet(mapOption) &&
+        (parser.isSet(historyOption) || parser.isSet(undoOption) || parser.isSet(redoOption)))
+        return usageError(u"--map names the files given: not with --history, --undo or --redo"_s);
     const bool json = parser.isSet(jsonOption);
     RecordWriter writer(out, json                       ? RecordWriter::Form::Json
                              : parser.isSet(nullOption) ? RecordWriter::Form::Null
@@ -301,11 +312,14 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
 
     RenameOptions options;
     QStringList importedNames;
+    std::optional<NameTable> nameTable;
     try {
         if (parser.isSet(presetOption))
             options = loadPresetFile(parser.value(presetOption), options);
         if (parser.isSet(nameListOption))
             importedNames = loadNameList(parser.value(nameListOption));
+        if (parser.isSet(mapOption))
+            nameTable = loadNameTable(parser.value(mapOption));
     } catch (const TessalyError &error) {
         return failed(error);
     }
@@ -500,6 +514,9 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     try {
         if (!redo && !previewNames(items, options, importedNames, messages))
             return 1;
+        // The table's names stand as written, over the ones the options made.
+        if (nameTable)
+            applyNameTable(items, *nameTable);
     } catch (const TessalyError &error) {
         return failed(error);
     }

@@ -53,6 +53,9 @@ private slots:
     void namesThatAreNotUtf8();
     void namesThatAreNotUtf8Edited_data();
     void namesThatAreNotUtf8Edited();
+    void mapsNames_data();
+    void mapsNames();
+    void mapSwapCarriedOut();
 
 private:
     int run(const QStringList &arguments);
@@ -330,6 +333,8 @@ void TestCli::failures_data()
         << QStringList{u"--reverse"_s, u"a.txt"_s} << 2 << u"--reverse goes with --sort"_s;
     QTest::newRow("sort-with-undo")
         << QStringList{u"--undo"_s, u"--sort=name"_s} << 2 << u"--sort orders the files given"_s;
+    QTest::newRow("map-with-undo")
+        << QStringList{u"--undo"_s, u"--map=m.csv"_s} << 2 << u"--map names the files given"_s;
     QTest::newRow("undo-with-files") << QStringList{u"--undo"_s, u"a.txt"_s, u"b.txt"_s} << 2
                                      << u"--undo takes one batch id at most"_s;
 }
@@ -869,6 +874,79 @@ void TestCli::namesThatAreNotUtf8Edited()
     QCOMPARE(rawFolder(folder).keys(), QByteArrayList{renamed});
     QCOMPARE(run({u"--undo"_s}), 0);
     QCOMPARE(rawFolder(folder).keys(), QByteArrayList{name});
+}
+
+void TestCli::mapsNames_data()
+{
+    QTest::addColumn<QByteArray>("table"); // in tables/map.csv; <d> stands for the folder
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed"); // <d> stands for the folder
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("quoting-and-unnamed-files-unchanged")
+        << "old,new\r\n\"a.txt\",\"x, \"\"1\"\".txt\"\r\n"_ba << QStringList{u"a.txt"_s, u"b.txt"_s}
+        << 0 << u"a.txt -> x, \"1\".txt\nb.txt -> b.txt\n"_s << QString();
+    QTest::newRow("table-over-the-options")
+        << "a.txt\tN.TXT\n"_ba
+        << QStringList{u"--pattern=p{counter}"_s, u"--case=lower"_s, u"--new-ext=md"_s, u"a.txt"_s,
+                       u"b.txt"_s}
+        << 0 << u"a.txt -> N.TXT\nb.txt -> b.txt\n"_s << QString();
+    // A path names one file, before any name key; a relative one is read from the
+    // table's folder.
+    QTest::newRow("path-keys")
+        << "c.txt,by-name.txt\n../sub/c.txt,sub-c.txt\n<d>/b.txt,abs-b.txt\n"_ba
+        << QStringList{u"b.txt"_s, u"sub/c.txt"_s, u"c.txt"_s} << 0
+        << u"b.txt -> abs-b.txt\nc.txt -> sub-c.txt\nc.txt -> by-name.txt\n"_s << QString();
+    QTest::newRow("plan-of-named-and-missing-rows")
+        << "a.txt,new.txt\nnone.txt,x.txt\n"_ba << QStringList{u"--plan"_s, u"a.txt"_s, u"b.txt"_s}
+        << 0 << u"<d>/a.txt\t<d>/new.txt\trename\n<d>/b.txt\t<d>/b.txt\tunchanged\n"_s << QString();
+    QTest::newRow("folder-in-new-name-invalid")
+        << "a.txt,sub/a.txt\n"_ba << QStringList{u"--plan"_s, u"a.txt"_s} << 1
+        << u"<d>/a.txt\t<d>/sub/a.txt\tinvalid\n"_s << u"Nothing was renamed."_s;
+    QTest::newRow("duplicate-key")
+        << "a.txt,1.txt\nb.txt,2.txt\na.txt,3.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"\"a.txt\" is listed twice, on lines 1 and 3.\n"_s;
+    QTest::newRow("duplicate-path-key")
+        << "../a.txt,1.txt\n<d>/a.txt,3.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"\"<d>/a.txt\" is listed twice, on lines 1 and 2.\n"_s;
+    QTest::newRow("unclosed-quote")
+        << "a.txt,\"1.txt\nb.txt,2.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"The quote opened on line 1 of the name table is never closed.\n"_s;
+}
+
+// --map gives the files it names the table's names as written, the others keep theirs,
+// and a table that cannot be read stops the run before anything is shown.
+void TestCli::mapsNames()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    QFETCH(QString, error);
+
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    m_dir->file(u"c.txt"_s);
+    m_dir->file(u"tables/map.csv"_s, table.replace("<d>", QFile::encodeName(m_dir->path())));
+    QCOMPARE(run(QStringList{u"--map=tables/map.csv"_s} + arguments), status);
+    QCOMPARE(m_out, printed.replace(u"<d>"_s, m_dir->path()));
+    QVERIFY2(m_err.startsWith(error.replace(u"<d>"_s, m_dir->path())), qPrintable(m_err));
+}
+
+// Two files whose names the table exchanges trade names on disk, contents intact.
+void TestCli::mapSwapCarriedOut()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
+    m_dir->file(u"swap/a.txt"_s, "first");
+    m_dir->file(u"swap/b.txt"_s, "second");
+    m_dir->file(u"swap/c.txt"_s, "third");
+    m_dir->file(u"map.tsv"_s, "old\tnew\na.txt\tb.txt\nb.txt\ta.txt\n");
+    QCOMPARE(run({u"-x"_s, u"--map"_s, u"map.tsv"_s, u"swap"_s}), 0);
+    QCOMPARE(rawFolder(folder), (QMap<QByteArray, QByteArray>{
+                                    {"a.txt", "second"}, {"b.txt", "first"}, {"c.txt", "third"}}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
