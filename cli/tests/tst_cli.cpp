@@ -917,6 +917,9 @@ void TestCli::mapsNames_data()
     QTest::newRow("duplicate-path-key")
         << "../a.txt,1.txt\n<d>/a.txt,3.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
         << u"\"<d>/a.txt\" is listed twice, on lines 1 and 2.\n"_s;
+    QTest::newRow("not-utf8")
+        << "caf\xE9.txt,a.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"No mapping for the Unicode character exists in the target multi-byte code page\n"_s;
     QTest::newRow("unclosed-quote")
         << "a.txt,\"1.txt\nb.txt,2.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
         << u"The quote opened on line 1 of the name table is never closed.\n"_s;
