@@ -3,6 +3,7 @@
 #include "batch/batchrunner.h"
 #include "batch/renameplan.h"
 #include "batch/undo.h"
+#include "engine/nametable.h"
 #include "engine/renameitem.h"
 #include "engine/renameoptions.h"
 
@@ -51,6 +52,8 @@ public:
     // The items hold no new names yet: the job makes them first, with these names for
     // {list}.
     void setPreviewFirst(const QStringList &importedNames);
+    // With setPreviewFirst: the names of the table replace the ones made (applyNameTable).
+    void setNameTable(std::optional<NameTable> table) { m_nameTable = std::move(table); }
     // Whether the items' new names come from a preview (the default): an empty one is
     // then an invalid name rather than a preview never made.
     void setNamesPreviewed(bool previewed) { m_namesPreviewed = previewed; }
@@ -128,6 +131,7 @@ private:
     RenameOptions m_options;
     UserMessages &m_messages;
     std::optional<QStringList> m_previewNames;
+    std::optional<NameTable> m_nameTable;
     bool m_namesPreviewed = true;
     bool m_execute = true;
     bool m_skipBlocked = false;

@@ -30,10 +30,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -205,6 +208,144 @@ QString takeFindRules(const QCommandLineParser &parser, const OptionSwitches &sw
     return {};
 }
 
+// The characters that end a line in some editor: a name holding one would not come back
+// as the one line it was written as.
+bool holdsLineBreak(QStringView name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+               c == QChar(0x2028) || c == QChar(0x2029);
+    });
+}
+
+// The name with its line breaks written as escapes, so that a message shows it whole.
+QString withVisibleLineBreaks(const QString &name)
+{
+    QString shown;
+    for (const QChar c : name) {
+        if (c == u'\n')
+            shown += u"\\n"_s;
+        else if (c == u'\r')
+            shown += u"\\r"_s;
+        else if (holdsLineBreak(QStringView(&c, 1)))
+            shown += u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0'));
+        else
+            shown += c;
+    }
+    return displayFileName(shown);
+}
+
+// Whether this process can reach its terminal even when its own input or output goes
+// elsewhere (tessaly-cli run by xargs or into a pipe).
+bool terminalReachable()
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Lets the user edit the new names of items in $VISUAL, else $EDITOR, else vi: one name
+// per line of a temporary file, as the names' bytes, read back when the editor ends.
+// Each line becomes its row's new name as written. Throws TessalyError, changing no
+// name, when a name holds a line break, the editor fails or ends with a status other
+// than 0, or the file comes back with another number of lines or an empty line.
+void editNamesAsLines(RenameItems &items, bool outIsTerminal)
+{
+    for (const RenameItem &item : items) {
+        for (const QString *name : {&item.fileName, &item.newName}) {
+            if (holdsLineBreak(*name)) {
+                throw TessalyError(
+                    u"--edit: the name \"%1\" holds a line break, so the names cannot be "
+                    "edited one per line. Nothing was renamed."_s.arg(
+                        withVisibleLineBreaks(*name)));
+            }
+        }
+    }
+    QTemporaryFile file(QDir::tempPath() + u"/tessaly-names-XXXXXX.txt"_s);
+    if (!file.open())
+        throw TessalyError(u"--edit: cannot create a temporary file: %1"_s.arg(file.errorString()));
+    QByteArray text;
+    for (const RenameItem &item : items)
+        text += encodeFileName(item.newName) + '\n';
+    if (file.write(text) != text.size() || !file.flush())
+        throw TessalyError(
+            u"--edit: cannot write %1: %2"_s.arg(file.fileName(), file.errorString()));
+    file.close();
+
+    QString editor = qEnvironmentVariable("VISUAL");
+    if (editor.trimmed().isEmpty())
+        editor = qEnvironmentVariable("EDITOR");
+    if (editor.trimmed().isEmpty())
+        editor = u"vi"_s;
+    // Through the shell, so that an editor given with its arguments ("code --wait") runs;
+    // the file is passed as an argument, never as part of the command's text.
+    QProcess process;
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The editor talks to the terminal, not to a pipe that takes the names printed (nor
+    // to a file that does: away from any terminal its output goes with the messages).
+    const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+    const bool reachable = (!inputIsTerminal || !outIsTerminal) && terminalReachable();
+    if (reachable && !inputIsTerminal)
+        process.setStandardInputFile(u"/dev/tty"_s);
+    if (outIsTerminal) {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(reachable ? u"/dev/tty"_s : u"/dev/stderr"_s,
+                                      QIODevice::Append);
+    }
+    process.start(u"/bin/sh"_s, {u"-c"_s, editor + u" \"$1\""_s, u"sh"_s, file.fileName()});
+    if (!process.waitForStarted(-1))
+        throw TessalyError(u"--edit: cannot start the editor: %1"_s.arg(process.errorString()));
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit) {
+        throw TessalyError(
+            u"--edit: the editor (%1) was stopped. Nothing was renamed."_s.arg(editor));
+    }
+    if (process.exitCode() != 0) {
+        throw TessalyError(
+            u"--edit: the editor (%1) ended with status %2. Nothing was renamed."_s.arg(
+                editor, QString::number(process.exitCode())));
+    }
+
+    // Read by its name: many editors save a new file in the old one's place.
+    QFile edited(file.fileName());
+    if (!edited.open(QIODevice::ReadOnly))
+        throw TessalyError(
+            u"--edit: cannot read %1: %2"_s.arg(edited.fileName(), edited.errorString()));
+    QByteArray bytes = edited.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    QList<QByteArray> lines = bytes.isEmpty() ? QList<QByteArray>() : bytes.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r')) // an editor that ends lines in CR LF
+            line.chop(1);
+    }
+    if (lines.size() != items.size()) {
+        const auto counted = [](qsizetype count, const QString &one, const QString &many) {
+            return count == 1 ? one : many.arg(count);
+        };
+        throw TessalyError(u"--edit: the edited file has %1; %2 listed. Nothing was renamed."_s.arg(
+            counted(lines.size(), u"1 line"_s, u"%1 lines"_s),
+            counted(items.size(), u"1 file is"_s, u"%1 files are"_s)));
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).isEmpty()) {
+            throw TessalyError(
+                u"--edit: line %1 of the edited file is empty. Nothing was renamed."_s.arg(i + 1));
+        }
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString name = decodeFileName(lines.at(i));
+        if (items.at(i).newName != name)
+            items[i].newName = name;
+    }
+}
+
 } // namespace
 
 int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err,
@@ -287,6 +428,21 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         u"REGEX"_s);
     const QCommandLineOption nameListOption(
         u"name-list"_s, u"Take the names for {list} from a text or CSV file."_s, u"FILE"_s);
+    const QCommandLineOption mapOption(
+        u"map"_s,
+        u"Take new names from a CSV or TSV table: the first column a file's current name or "
+        "path (relative paths from the table's folder), the second its whole new name, "
+        "extension included. The files it names get that name as written, whatever the "
+        "other options say; the files it does not name keep their names. A header line "
+        "old,new is passed over; further columns are ignored."_s,
+        u"FILE"_s);
+    const QCommandLineOption editOption(
+        u"edit"_s,
+        u"Open the new names, one per line, in $VISUAL or $EDITOR (else vi); each line as "
+        "saved becomes its file's new name. An editor that fails, a changed number of "
+        "lines or an empty line renames nothing. Then as without --edit: the names (or "
+        "--plan) are printed and -x carries them out; without -x, on a terminal, the plan "
+        "is printed and \"Rename N files? [y/N]\" asked first."_s);
     // One paragraph each: the help wraps it to the column it is shown in.
     const QCommandLineOption sortOption(
         u"sort"_s,
@@ -302,7 +458,7 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     for (const QCommandLineOption *option :
          {&tsvOption, &planOption, &executeOption, &undoOption, &redoOption, &historyOption,
           &skipBlockedOption, &presetOption, &savePresetOption, &findRegexOption, &nameListOption,
-          &nullOption, &jsonOption})
+          &mapOption, &editOption, &nullOption, &jsonOption})
         parser.addOption(*option);
     parser.addOption(sortOption);
     parser.addOption(reverseOption);
@@ -344,6 +500,13 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     } else if (parser.isSet(reverseOption)) {
         return usageError(u"--reverse goes with --sort"_s);
     }
+    for (const QCommandLineOption *naming : {&mapOption, &editOption}) {
+        if (parser.isSet(*naming) &&
+            (parser.isSet(historyOption) || parser.isSet(undoOption) || parser.isSet(redoOption)))
+            return usageError(
+                u"--%1 names the files given: not with --history, --undo or --redo"_s.arg(
+                    naming->names().constFirst()));
+    }
     const bool json = parser.isSet(jsonOption);
     RecordWriter writer(out, json                       ? RecordWriter::Form::Json
                              : parser.isSet(nullOption) ? RecordWriter::Form::Null
@@ -358,11 +521,14 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
 
     RenameOptions options;
     QStringList importedNames;
+    std::optional<NameTable> nameTable;
     try {
         if (parser.isSet(presetOption))
             options = loadPresetFile(parser.value(presetOption), options);
         if (parser.isSet(nameListOption))
             importedNames = loadNameList(parser.value(nameListOption));
+        if (parser.isSet(mapOption))
+            nameTable = loadNameTable(parser.value(mapOption));
     } catch (const TessalyError &error) {
         return failed(error);
     }
@@ -490,15 +656,24 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         return usageError(u"no file or folder given"_s);
 
     const bool execute = parser.isSet(executeOption) || (redo && !showPlan);
+    const bool edit = parser.isSet(editOption);
+    // Without -x, on a terminal, the edited names are planned, shown and asked about.
+    const bool askFirst = edit && !execute && !json && outIsTerminal && ::isatty(STDIN_FILENO) == 1;
     // A batch holds the undo log's lock from before it reads the files: the names printed
-    // and the plan are then made from what the batch will find.
+    // and the plan are then made from what the batch will find. Not while the user
+    // edits the names, which may take any time: the plan is made under the lock anyway.
     std::optional<UndoLogLock> lock;
-    if (execute) {
+    const auto takeLock = [&] {
         try {
             lock.emplace(undoLogPath(), true);
         } catch (const TessalyError &error) {
             return failed(error);
         }
+        return 0;
+    };
+    if (execute && !edit) {
+        if (const int failure = takeLock())
+            return failure;
     }
     ListedFileSystemView view;
     RenameItems items;
@@ -531,7 +706,8 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
             // The plan takes the folder's names from this same read.
             std::optional<FolderListing> listing;
             RenameItems folderItems = collectFolderItems(
-                path, selection, false, oneArgument && (execute || showPlan) ? &listing : nullptr);
+                path, selection, false,
+                oneArgument && (execute || showPlan) && !edit ? &listing : nullptr);
             if (listing)
                 view.provide(path, std::move(*listing));
             sortNaturally(folderItems);
@@ -560,8 +736,17 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
     try {
         if (!redo && !previewNames(items, options, importedNames, messages))
             return 1;
+        // The table's names stand as written, over the ones the options made.
+        if (nameTable)
+            applyNameTable(items, *nameTable);
+        if (edit)
+            editNamesAsLines(items, outIsTerminal);
     } catch (const TessalyError &error) {
         return failed(error);
+    }
+    if (edit && execute) {
+        if (const int failure = takeLock())
+            return failure;
     }
 
     if (!showPlan && !(json && execute)) {
@@ -582,7 +767,7 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         if (json && !execute)
             writer.writeJsonLine(jsonSummary({{u"preview"_s, items.size()}}, 0));
         writer.flush();
-        if (!execute)
+        if (!execute && !askFirst)
             return 0;
     }
 
@@ -636,6 +821,37 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
         job.setProgress(progress.batchProgress());
     const RenameJob::Result result = job.exec();
     const int status = result == RenameJob::Result::Done && !messages.warned() ? 0 : 1;
+    if (askFirst && status == 0) {
+        const RenamePlan &plan = job.plan();
+        const qsizetype acting =
+            std::count_if(plan.rows.cbegin(), plan.rows.cend(),
+                          [](const PlannedRow &row) { return planStatusActs(row.status); });
+        if (acting == 0)
+            return 0;
+        err << (acting == 1 ? u"Rename 1 file? [y/N] "_s : u"Rename %1 files? [y/N] "_s.arg(acting))
+            << Qt::flush;
+        QTextStream in(stdin);
+        const QString answer = in.readLine().trimmed().toLower();
+        if (answer != u"y"_s && answer != u"yes"_s) {
+            messages.write(u"Nothing was renamed."_s);
+            return 1;
+        }
+        if (const int failure = takeLock())
+            return failure;
+        // Planned again under the lock: files changed meanwhile stop it before it starts.
+        RenameJob batch(job.items(), options, messages);
+        batch.setAgreedPlan(plan);
+        batch.setSkipBlocked(parser.isSet(skipBlockedOption));
+        batch.setFileOperations(&files);
+        batch.setHeldLock(&*lock);
+        batch.setProgress(progress.batchProgress());
+        const RenameJob::Result carried = batch.exec();
+        if (carried == RenameJob::Result::PlanChanged) {
+            messages.write(u"The files changed since the plan was shown. Nothing was renamed."_s);
+            return 1;
+        }
+        return carried == RenameJob::Result::Done && !messages.warned() ? 0 : 1;
+    }
     if (reportAfter) {
         const bool copying = options.batchMode == BatchMode::CopyToFolder;
         const bool carriedOut =

@@ -189,6 +189,8 @@ bool RenameController::preview(const RenameOptions &options, UserMessages &messa
     try {
         m_files.updateNewNames([&](RenameItems &items) {
             previewed = previewNames(items, options, m_importedNames, messages);
+            if (previewed && m_nameTable)
+                applyNameTable(items, *m_nameTable);
         });
     } catch (const TessalyError &error) {
         m_files.showPreviewFailure(error.message());
@@ -229,7 +231,7 @@ void RenameController::previewInBackground(const RenameOptions &options)
     const quint64 version = m_listVersion;
     m_previewWorker = createWorkerThread(
         this,
-        [result, importedNames, options] {
+        [result, importedNames, options, table = m_nameTable] {
             if (!needsDestination(options))
                 result->listing = std::make_shared<ListingAhead>(result->items);
             try {
@@ -239,6 +241,12 @@ void RenameController::previewInBackground(const RenameOptions &options)
                 result->names.reserve(items.size());
                 for (qsizetype i = 0; i < items.size(); ++i)
                     result->names.append(builder.build(items.at(i), int(i), positions.at(i)));
+                if (table) {
+                    for (qsizetype i = 0; i < items.size(); ++i) {
+                        const QString *tableName = table->find(items.at(i));
+                        result->names[i] = tableName ? *tableName : items.at(i).fileName;
+                    }
+                }
             } catch (const TessalyError &error) {
                 result->error = error.message();
             }
@@ -327,9 +335,11 @@ void RenameController::startPlanning(const RenameOptions &options)
     result->items = m_files.shownItems();
     auto messages = std::make_shared<PendingMessages>();
     startWork(
-        [result, messages, options, names = m_importedNames] {
+        [result, messages, options, names = m_importedNames, table = m_nameTable] {
             try {
                 result->previewed = previewNames(result->items, options, names, *messages);
+                if (result->previewed && table)
+                    applyNameTable(result->items, *table);
                 if (result->previewed && !needsDestination(options)) {
                     SystemFileSystemView view;
                     result->plan = planBatch(result->items, options, view, true);
@@ -439,6 +449,7 @@ void RenameController::startBatch(const RenamePlan &plan, const RenameOptions &o
     // the user agreed to, nothing happens and the new one is shown and asked about.
     job->setAgreedPlan(plan);
     job->setPreviewFirst(m_importedNames);
+    job->setNameTable(m_nameTable);
     job->setFileOperations(&files());
     job->setProgress(stopOnRequest());
     connect(job.get(), &RenameJob::progress, this, &RenameController::progress);
@@ -712,4 +723,12 @@ CommandLineOutcome RenameController::runCommandLine(const QStringList &arguments
         outcome = ::runCommandLine(arguments, options, items, m_importedNames, messages, files());
     });
     return outcome;
+}
+
+qsizetype RenameController::loadNameTable(const QString &path)
+{
+    // As with the name list, a table that cannot be read leaves none.
+    m_nameTable.reset();
+    m_nameTable = ::loadNameTable(path);
+    return m_nameTable->size();
 }

@@ -4,6 +4,7 @@
 #include "batch/renameplan.h"
 #include "batch/undo.h"
 #include "controller/windowcommandline.h"
+#include "engine/nametable.h"
 #include "engine/renameoptions.h"
 #include "filelist/fileitems.h"
 #include "filelist/filelistmodel.h"
@@ -113,6 +114,13 @@ public:
     // Replaces the names for {list} with the lines of a text or CSV file; a failure is
     // thrown and leaves no names.
     void loadNameList(const QString &path);
+    // Takes the name table of a CSV or TSV file: every preview, plan and batch then gives
+    // the files it names its names as written, and the others their own (applyNameTable).
+    // Returns how many names it holds; a failure is thrown and leaves no table.
+    // Clearing the list keeps the table.
+    qsizetype loadNameTable(const QString &path);
+    void clearNameTable() { m_nameTable.reset(); }
+    bool hasNameTable() const { return m_nameTable.has_value(); }
     // The /cli run of the window's command line over the file list, with options as
     // the window holds them; they come back changed by the arguments.
     CommandLineOutcome runCommandLine(const QStringList &arguments, RenameOptions &options,
@@ -160,6 +168,7 @@ private:
 
     FileListModel m_files;
     QStringList m_importedNames;
+    std::optional<NameTable> m_nameTable;
     FileOperations *m_fileOperations = nullptr;
     std::unique_ptr<FileOperations> m_systemFiles;
     QThread *m_worker = nullptr;

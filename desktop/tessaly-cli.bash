@@ -26,7 +26,7 @@ _tessaly_cli()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --preset|--save-preset|--name-list)
+        --preset|--save-preset|--name-list|--map)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;

@@ -4,6 +4,8 @@
 #include "filelist/textfiles.h"
 #include "text/textlines.h"
 
+#include <QFileInfo>
+
 QStringList parseNameList(const QString &text)
 {
     QStringList names;
@@ -17,4 +19,9 @@ QStringList parseNameList(const QString &text)
 QStringList loadNameList(const QString &path)
 {
     return parseNameList(readUtf8TextFile(path));
+}
+
+NameTable loadNameTable(const QString &path)
+{
+    return NameTable::parse(readUtf8TextFile(path), QFileInfo(path).absolutePath());
 }

@@ -422,6 +422,7 @@ void MainWindow::setUpWindow(const QStringList &arguments)
 
     setAcceptDrops(true);
     buildListCommands();
+    buildNameTableCommands();
     buildSortMenus();
     connectCommands();
     setUpKeyboard();
@@ -618,6 +619,8 @@ void MainWindow::applyTranslatedCaptions()
         {ui->listClearAction, translatable(u"Clear list")},
         {ui->savePresetAction, translatable(u"Save Preset As...")},
         {ui->loadPresetAction, translatable(u"Load Preset...")},
+        {m_loadNameTableAction, translatable(u"Load Name Table...")},
+        {m_clearNameTableAction, translatable(u"Clear Name Table")},
         {ui->exitAction, translatable(u"Exit")},
         {ui->previewAction, translatable(u"Preview Result")},
         {ui->renameAction, translatable(u"Rename Files!")},
@@ -1350,10 +1353,12 @@ void MainWindow::workBusyChanged(bool busy)
     // menus and the list stay usable.
     // The rows are the job's items by their index until it ends: no command adds or
     // removes any meanwhile.
-    for (QAction *action : {ui->renameAction, ui->undoAction, ui->previewAction, ui->addFilesAction,
-                            ui->removeSelectedAction, ui->listRemoveSelectedAction,
-                            ui->listClearAction, m_addFolderAction, m_clearListAction})
+    for (QAction *action :
+         {ui->renameAction, ui->undoAction, ui->previewAction, ui->addFilesAction,
+          ui->removeSelectedAction, ui->listRemoveSelectedAction, ui->listClearAction,
+          m_addFolderAction, m_clearListAction, m_loadNameTableAction})
         action->setEnabled(!busy);
+    m_clearNameTableAction->setEnabled(!busy && m_controller.hasNameTable());
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui->addFilesToolButton, ui->addFolderButton, ui->removeToolButton, ui->clearButton,
              ui->previewToolButton, ui->renameToolButton, ui->undoToolButton,
@@ -1551,6 +1556,61 @@ void MainWindow::loadNameList()
         return;
     m_controller.loadNameList(path);
     preview();
+}
+
+void MainWindow::buildNameTableCommands()
+{
+    // Beside the presets, after them: a table is another file that decides the names.
+    const QList<QAction *> fileItems = ui->fileMenu->actions();
+    QAction *before = fileItems.value(fileItems.indexOf(ui->loadPresetAction) + 1);
+    ui->fileMenu->insertSeparator(before);
+    m_loadNameTableAction = new QAction(u"Load Name Table..."_s, this);
+    m_loadNameTableAction->setObjectName(u"loadNameTableAction"_s);
+    ui->fileMenu->insertAction(before, m_loadNameTableAction);
+    connect(m_loadNameTableAction, &QAction::triggered, this,
+            [this] { runCommand([this] { loadNameTable(); }); });
+    m_clearNameTableAction = new QAction(u"Clear Name Table"_s, this);
+    m_clearNameTableAction->setObjectName(u"clearNameTableAction"_s);
+    m_clearNameTableAction->setEnabled(false);
+    ui->fileMenu->insertAction(before, m_clearNameTableAction);
+    connect(m_clearNameTableAction, &QAction::triggered, this,
+            [this] { runCommand([this] { clearNameTable(); }); });
+}
+
+void MainWindow::loadNameTable()
+{
+    const QString path = m_shell.chooseOpenFile(
+        this,
+        translateText(u"Name table (*.csv;*.tsv;*.txt)|*.csv;*.tsv;*.txt|All files (*.*)|*.*"_s));
+    if (path.isEmpty())
+        return;
+    qsizetype count = 0;
+    try {
+        count = m_controller.loadNameTable(path);
+    } catch (const TessalyError &) {
+        // A table that cannot be read leaves none: the names go back to the options'.
+        m_clearNameTableAction->setEnabled(false);
+        schedulePreview();
+        throw;
+    }
+    m_clearNameTableAction->setEnabled(true);
+    const QString fileName = QFileInfo(path).fileName();
+    m_statusText->setText(
+        count == 1
+            ? translateText(u"1 name loaded from %1"_s).arg(fileName)
+            : translateText(u"%1 names loaded from %2"_s).arg(QLocale().toString(count), fileName));
+    QAccessibleEvent told(m_statusText, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&told);
+    if (m_files.count() > 0)
+        preview();
+}
+
+void MainWindow::clearNameTable()
+{
+    m_controller.clearNameTable();
+    m_clearNameTableAction->setEnabled(false);
+    if (m_files.count() > 0)
+        preview();
 }
 
 void MainWindow::showAbout()

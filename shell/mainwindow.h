@@ -116,6 +116,9 @@ private:
     void savePreset();
     void loadPreset();
     void loadNameList();
+    // A name table for every preview and batch until it is cleared (RenameController).
+    void loadNameTable();
+    void clearNameTable();
     void showOptionsDialog();
     void showAbout();
     void showPatternHelp();
@@ -168,6 +171,8 @@ private:
     // Add Folder in the File menu, Move up and down in the list's menu, sorting by a
     // click on a column's header.
     void buildListCommands();
+    // Load Name Table... and Clear Name Table in the File menu.
+    void buildNameTableCommands();
     void moveSelectedRows(int step);
     // The list's order and optional columns: the Sort by menus (in the View menu and the
     // list's menu, sharing their items), View > Columns, and what a header click shows.
@@ -215,6 +220,8 @@ private:
     QAction *m_moveUpAction = nullptr;
     QAction *m_moveDownAction = nullptr;
     QAction *m_historyAction = nullptr;
+    QAction *m_loadNameTableAction = nullptr;
+    QAction *m_clearNameTableAction = nullptr; // enabled while a table is loaded
     QAction *m_clearListAction = nullptr; // in the File menu, as listClearAction in the list's menu
     HistoryWindow *m_historyWindow = nullptr;
     QWidget *m_progressRow = nullptr;

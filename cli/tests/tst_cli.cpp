@@ -53,6 +53,14 @@ private slots:
     void namesThatAreNotUtf8();
     void namesThatAreNotUtf8Edited_data();
     void namesThatAreNotUtf8Edited();
+    void mapsNames_data();
+    void mapsNames();
+    void mapSwapCarriedOut();
+    void editsNames_data();
+    void editsNames();
+    void editSwapCarriedOut();
+    void editAsksOnATerminal_data();
+    void editAsksOnATerminal();
 
 private:
     int run(const QStringList &arguments);
@@ -358,6 +366,10 @@ void TestCli::failures_data()
     QTest::newRow("invalid-later-rule")
         << QStringList{u"--find=a"_s, u"--find-regex=(b"_s, u"a.txt"_s} << 1
         << u"Error in regular expression at offset 2"_s;
+    QTest::newRow("map-with-undo")
+        << QStringList{u"--undo"_s, u"--map=m.csv"_s} << 2 << u"--map names the files given"_s;
+    QTest::newRow("edit-with-history")
+        << QStringList{u"--history"_s, u"--edit"_s} << 2 << u"--edit names the files given"_s;
     QTest::newRow("undo-with-files") << QStringList{u"--undo"_s, u"a.txt"_s, u"b.txt"_s} << 2
                                      << u"--undo takes one batch id at most"_s;
 }
@@ -897,6 +909,253 @@ void TestCli::namesThatAreNotUtf8Edited()
     QCOMPARE(rawFolder(folder).keys(), QByteArrayList{renamed});
     QCOMPARE(run({u"--undo"_s}), 0);
     QCOMPARE(rawFolder(folder).keys(), QByteArrayList{name});
+}
+
+void TestCli::mapsNames_data()
+{
+    QTest::addColumn<QByteArray>("table"); // in tables/map.csv; <d> stands for the folder
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed"); // <d> stands for the folder
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("quoting-and-unnamed-files-unchanged")
+        << "old,new\r\n\"a.txt\",\"x, \"\"1\"\".txt\"\r\n"_ba << QStringList{u"a.txt"_s, u"b.txt"_s}
+        << 0 << u"a.txt -> x, \"1\".txt\nb.txt -> b.txt\n"_s << QString();
+    QTest::newRow("table-over-the-options")
+        << "a.txt\tN.TXT\n"_ba
+        << QStringList{u"--pattern=p{counter}"_s, u"--case=lower"_s, u"--new-ext=md"_s, u"a.txt"_s,
+                       u"b.txt"_s}
+        << 0 << u"a.txt -> N.TXT\nb.txt -> b.txt\n"_s << QString();
+    // A path names one file, before any name key; a relative one is read from the
+    // table's folder.
+    QTest::newRow("path-keys")
+        << "c.txt,by-name.txt\n../sub/c.txt,sub-c.txt\n<d>/b.txt,abs-b.txt\n"_ba
+        << QStringList{u"b.txt"_s, u"sub/c.txt"_s, u"c.txt"_s} << 0
+        << u"b.txt -> abs-b.txt\nc.txt -> sub-c.txt\nc.txt -> by-name.txt\n"_s << QString();
+    QTest::newRow("plan-of-named-and-missing-rows")
+        << "a.txt,new.txt\nnone.txt,x.txt\n"_ba << QStringList{u"--plan"_s, u"a.txt"_s, u"b.txt"_s}
+        << 0 << u"<d>/a.txt\t<d>/new.txt\trename\n<d>/b.txt\t<d>/b.txt\tunchanged\n"_s << QString();
+    QTest::newRow("folder-in-new-name-invalid")
+        << "a.txt,sub/a.txt\n"_ba << QStringList{u"--plan"_s, u"a.txt"_s} << 1
+        << u"<d>/a.txt\t<d>/sub/a.txt\tinvalid\n"_s << u"Nothing was renamed."_s;
+    QTest::newRow("duplicate-key")
+        << "a.txt,1.txt\nb.txt,2.txt\na.txt,3.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"\"a.txt\" is listed twice, on lines 1 and 3.\n"_s;
+    QTest::newRow("duplicate-path-key")
+        << "../a.txt,1.txt\n<d>/a.txt,3.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"\"<d>/a.txt\" is listed twice, on lines 1 and 2.\n"_s;
+    QTest::newRow("not-utf8")
+        << "caf\xE9.txt,a.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"No mapping for the Unicode character exists in the target multi-byte code page\n"_s;
+    QTest::newRow("unclosed-quote")
+        << "a.txt,\"1.txt\nb.txt,2.txt\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"The quote opened on line 1 of the name table is never closed.\n"_s;
+}
+
+// --map gives the files it names the table's names as written, the others keep theirs,
+// and a table that cannot be read stops the run before anything is shown.
+void TestCli::mapsNames()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    QFETCH(QString, error);
+
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    m_dir->file(u"c.txt"_s);
+    m_dir->file(u"tables/map.csv"_s, table.replace("<d>", QFile::encodeName(m_dir->path())));
+    QCOMPARE(run(QStringList{u"--map=tables/map.csv"_s} + arguments), status);
+    QCOMPARE(m_out, printed.replace(u"<d>"_s, m_dir->path()));
+    QVERIFY2(m_err.startsWith(error.replace(u"<d>"_s, m_dir->path())), qPrintable(m_err));
+}
+
+// Two files whose names the table exchanges trade names on disk, contents intact.
+void TestCli::mapSwapCarriedOut()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
+    m_dir->file(u"swap/a.txt"_s, "first");
+    m_dir->file(u"swap/b.txt"_s, "second");
+    m_dir->file(u"swap/c.txt"_s, "third");
+    m_dir->file(u"map.tsv"_s, "old\tnew\na.txt\tb.txt\nb.txt\ta.txt\n");
+    QCOMPARE(run({u"-x"_s, u"--map"_s, u"map.tsv"_s, u"swap"_s}), 0);
+    QCOMPARE(rawFolder(folder), (QMap<QByteArray, QByteArray>{
+                                    {"a.txt", "second"}, {"b.txt", "first"}, {"c.txt", "third"}}));
+}
+
+namespace {
+
+// The editor of --edit: a shell script at path (a new file) holding body, given as the
+// command "sh PATH"; $1 is the file of names.
+QByteArray scriptedEditor(TestDir &dir, const QString &name, const QByteArray &body)
+{
+    return "sh '" + QFile::encodeName(dir.file(name, body)) + '\'';
+}
+
+} // namespace
+
+void TestCli::editsNames_data()
+{
+    QTest::addColumn<QByteArray>("editor"); // the script's text
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("each-line-a-new-name")
+        << "sed -i 's/^/new-/' \"$1\"\n"_ba << QStringList{u"a.txt"_s, u"b.txt"_s} << 0
+        << u"a.txt -> new-a.txt\nb.txt -> new-b.txt\n"_s << QString();
+    // The editor sees the names the options made; a line comes back as written.
+    QTest::newRow("after-the-options-and-exact")
+        << "sed -i 's/^x_b.md$/B final.TXT /' \"$1\"\n"_ba
+        << QStringList{u"--pattern=x_{name}"_s, u"--new-ext=md"_s, u"a.txt"_s, u"b.txt"_s} << 0
+        << u"a.txt -> x_a.md\nb.txt -> B final.TXT \n"_s << QString();
+    QTest::newRow("after-the-table") << "sed -i 's/^T-/E-/' \"$1\"\n"_ba
+                                     << QStringList{u"--map=map.csv"_s, u"a.txt"_s, u"b.txt"_s} << 0
+                                     << u"a.txt -> E-a.txt\nb.txt -> b.txt\n"_s << QString();
+    QTest::newRow("crlf-and-byte-order-mark")
+        << "printf '\\357\\273\\277one.txt\\r\\ntwo.txt\\r\\n' > \"$1\"\n"_ba
+        << QStringList{u"a.txt"_s, u"b.txt"_s} << 0 << u"a.txt -> one.txt\nb.txt -> two.txt\n"_s
+        << QString();
+    QTest::newRow("plan") << "sed -i '1s/.*/b.txt/;2s/.*/d.txt/' \"$1\"\n"_ba
+                          << QStringList{u"--plan"_s, u"a.txt"_s, u"b.txt"_s} << 0
+                          << u"<d>/a.txt\t<d>/b.txt\trename\n<d>/b.txt\t<d>/d.txt\trename\n"_s
+                          << QString();
+    QTest::newRow("line-removed")
+        << "sed -i '$d' \"$1\"\n"_ba << QStringList{u"a.txt"_s, u"b.txt"_s} << 1 << QString()
+        << u"--edit: the edited file has 1 line; 2 files are listed. Nothing was renamed.\n"_s;
+    QTest::newRow("line-added")
+        << "echo c.txt >> \"$1\"\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"--edit: the edited file has 2 lines; 1 file is listed. Nothing was renamed.\n"_s;
+    QTest::newRow("empty-line")
+        << "sed -i '2s/.*//' \"$1\"\n"_ba << QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s} << 1
+        << QString() << u"--edit: line 2 of the edited file is empty. Nothing was renamed.\n"_s;
+    QTest::newRow("editor-fails")
+        << "sed -i 's/^/new-/' \"$1\"; exit 3\n"_ba << QStringList{u"a.txt"_s} << 1 << QString()
+        << u"--edit: the editor (sh '<d>/editor.sh') ended with status 3. Nothing was "
+           u"renamed.\n"_s;
+    QTest::newRow("line-break-in-a-name")
+        << "touch \"$1.opened\"\n"_ba << QStringList{u"a.txt"_s, u"two\nlines.txt"_s} << 1
+        << QString()
+        << u"--edit: the name \"two\\nlines.txt\" holds a line break, so the names cannot be "
+           u"edited one per line. Nothing was renamed.\n"_s;
+    QTest::newRow("line-break-in-a-new-name")
+        << "touch \"$1.opened\"\n"_ba
+        << QStringList{u"--find=a"_s, u"--replace=\u2028"_s, u"a.txt"_s} << 1 << QString()
+        << u"--edit: the name \"\\u2028.txt\" holds a line break, so the names cannot be "
+           u"edited one per line. Nothing was renamed.\n"_s;
+}
+
+// --edit hands the names to the editor and takes each line back as its row's new name;
+// whatever the editor does wrong renames nothing. Without -x and away from a terminal it
+// only prints, as a dry run does.
+void TestCli::editsNames()
+{
+    QFETCH(QByteArray, editor);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    QFETCH(QString, error);
+
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    TestDir temporary;
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restoreTemporary = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    qunsetenv("VISUAL");
+    qputenv("EDITOR", scriptedEditor(*m_dir, u"editor.sh"_s, editor));
+    m_dir->file(u"c.txt"_s);
+    m_dir->file(u"two\nlines.txt"_s);
+    m_dir->file(u"map.csv"_s, "a.txt,T-a.txt\n");
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+
+    QCOMPARE(run(QStringList{u"--edit"_s} + arguments), status);
+    QCOMPARE(m_out, printed.replace(u"<d>"_s, m_dir->path()));
+    QCOMPARE(m_err, error.replace(u"<d>"_s, m_dir->path()));
+    // Nothing renamed, the editor not started for names it cannot show, the file gone.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Two names exchanged in the editor, which saves a new file in the old one's place, are
+// carried out with -x as a swap; $VISUAL comes before $EDITOR.
+void TestCli::editSwapCarriedOut()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
+    m_dir->file(u"swap/a.txt"_s, "first");
+    m_dir->file(u"swap/b.txt"_s, "second");
+    m_dir->file(u"swap/c.txt"_s, "third");
+    qputenv("EDITOR", "false");
+    qputenv("VISUAL", scriptedEditor(*m_dir, u"swap.sh"_s,
+                                     "{ sed -n 2p \"$1\"; sed -n 1p \"$1\"; sed -n 3p \"$1\"; } > "
+                                     "\"$1.new\" && mv \"$1.new\" \"$1\"\n"));
+    const auto restoreVisual = qScopeGuard([] { qunsetenv("VISUAL"); });
+    QCOMPARE(run({u"-x"_s, u"--edit"_s, u"swap"_s}), 0);
+    QCOMPARE(m_out, u"a.txt -> b.txt\nb.txt -> a.txt\nc.txt -> c.txt\n"_s);
+    QCOMPARE(rawFolder(folder), (QMap<QByteArray, QByteArray>{
+                                    {"a.txt", "second"}, {"b.txt", "first"}, {"c.txt", "third"}}));
+}
+
+void TestCli::editAsksOnATerminal_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QMap<QByteArray, QByteArray>>("files");
+
+    QTest::newRow("yes") << "yes\n"_ba << 0
+                         << QMap<QByteArray, QByteArray>{{"a.txt", "second"}, {"b.txt", "first"}};
+    QTest::newRow("no") << "n\n"_ba << 1
+                        << QMap<QByteArray, QByteArray>{{"a.txt", "first"}, {"b.txt", "second"}};
+    QTest::newRow("nothing") << QByteArray() << 1
+                             << QMap<QByteArray, QByteArray>{{"a.txt", "first"},
+                                                             {"b.txt", "second"}};
+}
+
+// On a terminal, without -x, the plan is shown and carried out only when the user says so.
+// The real program runs on a pseudo-terminal that script(1) gives it.
+void TestCli::editAsksOnATerminal()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    using Files = QMap<QByteArray, QByteArray>;
+    QFETCH(Files, files);
+
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty())
+        QSKIP("script(1) is not installed");
+    TestDir appData;
+    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
+    m_dir->file(u"swap/a.txt"_s, "first");
+    m_dir->file(u"swap/b.txt"_s, "second");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"APPDATA"_s, appData.path());
+    environment.remove(u"VISUAL"_s);
+    environment.insert(u"EDITOR"_s,
+                       QString::fromUtf8(scriptedEditor(
+                           *m_dir, u"swap.sh"_s, "sed -i '1s/a/c/;2s/b/a/;1s/c/b/' \"$1\"\n")));
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    cli.start(script, {u"-qec"_s,
+                       u"\"$TESSALY_CLI\" --edit --plan swap"_s.replace(
+                           u"$TESSALY_CLI"_s, QStringLiteral(TESSALY_CLI)),
+                       u"/dev/null"_s});
+    QVERIFY(cli.waitForStarted());
+    // The answer once the question is there, as a user gives it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (cli.waitForReadyRead(100), cli.peek(1 << 16).contains("Rename 2 files? [y/N]")), 30000);
+    cli.write(answer.isEmpty() ? "\x04"_ba : answer);
+    QVERIFY(cli.waitForFinished(30000));
+    const QByteArray printed = cli.readAll();
+    QVERIFY2(printed.contains(folder + "/a.txt\t" + folder + "/b.txt\trename"), printed);
+    QCOMPARE(cli.exitCode(), status);
+    QCOMPARE(rawFolder(folder), files);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -275,6 +276,7 @@ private slots:
     void presetsRoundTripThroughControls();
     void nameListFeedsThePreview();
     void findRulesAndScriptFeedThePreview();
+    void nameTableNamesItsRows();
     void languageSwitch();
     void statusBarFollowsTheLanguage_data();
     void statusBarFollowsTheLanguage();
@@ -989,6 +991,77 @@ void TestMainWindow::presetsRoundTripThroughControls()
     // A cancelled dialog changes nothing either.
     child<QToolButton>("loadPresetToolButton")->click();
     QCOMPARE(m_form->readOptions(), options);
+}
+
+// A loaded table gives the rows it lists their names as written, in the preview and the
+// live preview, over the options; the other rows keep their names. Clearing the list
+// keeps the table; Clear Name Table drops it, and so does a table that cannot be read.
+void TestMainWindow::nameTableNamesItsRows()
+{
+    drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"x_{name}"_s);
+    QTRY_COMPARE(cell(2, FileListModel::NewNameColumn), u"x_c.txt"_s);
+    auto *clearTable = child<QAction>("clearNameTableAction");
+    QVERIFY(!clearTable->isEnabled());
+    m_shell->openFiles = {
+        m_dir->file(u"map.csv"_s, "old,new\r\na.txt,Alpha.TXT\r\n\"b.txt\",\"B, 2.md\"\r\n")};
+    child<QAction>("loadNameTableAction")->trigger();
+    QCOMPARE(m_shell->filters.back(),
+             u"Name table (*.csv;*.tsv;*.txt)|*.csv;*.tsv;*.txt|All files (*.*)|*.*"_s);
+    QCOMPARE(m_form->statusText(), u"2 names loaded from map.csv"_s);
+    QVERIFY(clearTable->isEnabled());
+    const auto newNames = [this] {
+        QStringList names;
+        for (int row = 0; row < list()->model()->rowCount(); ++row)
+            names.append(cell(row, FileListModel::NewNameColumn));
+        return names;
+    };
+    QCOMPARE(newNames(), (QStringList{u"Alpha.TXT"_s, u"B, 2.md"_s, u"c.txt"_s}));
+    QCOMPARE(cell(2, FileListModel::StatusColumn), u"No change"_s);
+    auto *status = child<QLabel>("statusText");
+    QTRY_VERIFY(status->width() >= status->sizeHint().width());
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/name-table.png")));
+
+    // The live preview after a change of the options: the unlisted row stays unchanged.
+    QSignalSpy livePreview(&m_form->controller(), &RenameController::livePreviewShown);
+    child<QLineEdit>("patternEdit")->setText(u"y_{name}"_s);
+    QTRY_COMPARE(livePreview.count(), 1);
+    QCOMPARE(m_form->planSummaryText(), u"No change: 1"_s);
+    QCOMPARE(newNames(), (QStringList{u"Alpha.TXT"_s, u"B, 2.md"_s, u"c.txt"_s}));
+
+    // The batch carries out the names the table gave.
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_COMPARE(
+        m_messages->texts(),
+        (QStringList{
+            u"Proceed to rename files as shown in the preview?\n\nFiles to rename: 2\nNo change: 1"_s,
+            batchCompletedText()}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{u"Alpha.TXT"_s, u"B, 2.md"_s, u"c.txt"_s, u"map.csv"_s}));
+
+    // The list goes, the table stays for the files added next.
+    QVERIFY(QFile::remove(m_dir->filePath(u"B, 2.md"_s)));
+    child<QAction>("clearListAction")->trigger();
+    drop({m_dir->file(u"b.txt"_s)});
+    QTRY_COMPARE(cell(0, FileListModel::NewNameColumn), u"B, 2.md"_s);
+
+    clearTable->trigger();
+    QVERIFY(!clearTable->isEnabled());
+    QCOMPARE(cell(0, FileListModel::NewNameColumn), u"y_b.txt"_s);
+
+    // A table that is refused says why, and leaves none.
+    child<QAction>("loadNameTableAction")->trigger(); // cancelled: nothing changes
+    QVERIFY(!clearTable->isEnabled());
+    m_shell->openFiles = {m_dir->filePath(u"map.csv"_s),
+                          m_dir->file(u"twice.csv"_s, "b.txt,1\nb.txt,2\n")};
+    child<QAction>("loadNameTableAction")->trigger();
+    QCOMPARE(cell(0, FileListModel::NewNameColumn), u"B, 2.md"_s);
+    child<QAction>("loadNameTableAction")->trigger();
+    QCOMPARE(m_messages->texts().back(), u"\"b.txt\" is listed twice, on lines 1 and 2."_s);
+    QVERIFY(!clearTable->isEnabled());
+    QTRY_COMPARE(cell(0, FileListModel::NewNameColumn), u"y_b.txt"_s);
 }
 
 void TestMainWindow::nameListFeedsThePreview()
