@@ -283,8 +283,8 @@ void MainWindow::setUpWindow(const QStringList &arguments)
 
     // The subfolder choice lives in the File menu beside Add Folder, which keeps the
     // toolbar narrow; the box holds the state that presets carry.
-    for (QWidget *hidden : std::initializer_list<QWidget *>{ui->clearButton, ui->loadNameListButton,
-                                                            ui->includeSubfoldersCheck})
+    for (QWidget *hidden :
+         std::initializer_list<QWidget *>{ui->clearButton, ui->includeSubfoldersCheck})
         hidden->hide();
     ui->includeSubfoldersCheck->setChecked(false);
 
@@ -555,7 +555,6 @@ void MainWindow::connectCommands()
     onClick(ui->loadPresetToolButton, &MainWindow::loadPreset);
     onClick(ui->clearButton, &MainWindow::clearList);
     onClick(ui->addFolderButton, &MainWindow::chooseFolderToAdd);
-    onClick(ui->loadNameListButton, &MainWindow::loadNameList);
     onClick(ui->optionsToolButton, &MainWindow::showOptionsDialog);
     onClick(ui->aboutToolButton, &MainWindow::showAbout);
     onClick(ui->patternHelpButton, &MainWindow::showPatternHelp);
@@ -616,6 +615,7 @@ void MainWindow::applyTranslatedCaptions()
         {ui->listClearAction, translatable(u"Clear list")},
         {ui->savePresetAction, translatable(u"Save Preset As...")},
         {ui->loadPresetAction, translatable(u"Load Preset...")},
+        {m_loadNameListAction, translatable(u"Load Name List...")},
         {ui->exitAction, translatable(u"Exit")},
         {ui->previewAction, translatable(u"Preview Result")},
         {ui->renameAction, translatable(u"Rename Files!")},
@@ -956,6 +956,15 @@ void MainWindow::buildListCommands()
     m_listMenu->insertSeparator(ui->listRemoveSelectedAction);
     connect(m_moveUpAction, &QAction::triggered, this, [this] { moveSelectedRows(-1); });
     connect(m_moveDownAction, &QAction::triggered, this, [this] { moveSelectedRows(1); });
+
+    // The names for {list} come from a file, as a preset does, and go beside it.
+    m_loadNameListAction = new QAction(u"Load Name List..."_s, this);
+    m_loadNameListAction->setObjectName(u"loadNameListAction"_s);
+    const QList<QAction *> presetItems = ui->fileMenu->actions();
+    ui->fileMenu->insertAction(presetItems.value(presetItems.indexOf(ui->loadPresetAction) + 1),
+                               m_loadNameListAction);
+    connect(m_loadNameListAction, &QAction::triggered, this,
+            [this] { runCommand([this] { loadNameList(); }); });
 
     m_historyAction = new QAction(u"History..."_s, this);
     m_historyAction->setObjectName(u"historyAction"_s);
@@ -1348,18 +1357,20 @@ void MainWindow::workBusyChanged(bool busy)
     // menus and the list stay usable.
     // The rows are the job's items by their index until it ends: no command adds or
     // removes any meanwhile.
-    for (QAction *action : {ui->renameAction, ui->undoAction, ui->previewAction, ui->addFilesAction,
-                            ui->removeSelectedAction, ui->listRemoveSelectedAction,
-                            ui->listClearAction, m_addFolderAction, m_clearListAction})
+    for (QAction *action :
+         {ui->renameAction, ui->undoAction, ui->previewAction, ui->addFilesAction,
+          ui->removeSelectedAction, ui->listRemoveSelectedAction, ui->listClearAction,
+          m_addFolderAction, m_clearListAction, m_loadNameListAction})
         action->setEnabled(!busy);
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui->addFilesToolButton, ui->addFolderButton, ui->removeToolButton, ui->clearButton,
              ui->previewToolButton, ui->renameToolButton, ui->undoToolButton,
-             ui->loadPresetToolButton, ui->loadNameListButton})
+             ui->loadPresetToolButton})
         control->setEnabled(!busy);
     setAcceptDrops(!busy);
     ui->fileTable->setDragEnabled(!busy);
     if (busy) {
+        ui->statusBar->clearMessage(); // the progress row takes its place
         m_progressBar->setRange(0, 0);
         m_progressText->clear();
         m_progressDelay->start();
@@ -1546,7 +1557,13 @@ void MainWindow::loadNameList()
     if (path.isEmpty())
         return;
     m_controller.loadNameList(path);
-    preview();
+    // Told where the list shows no sign of it, for a while (work's progress ends it).
+    constexpr int shownFor = 10000; // ms
+    ui->statusBar->showMessage(
+        translateText(u"%1 names loaded from %2"_s)
+            .arg(QLocale().toString(m_importedNameList.size()), QFileInfo(path).fileName()),
+        shownFor);
+    schedulePreview();
 }
 
 void MainWindow::showAbout()

@@ -215,6 +215,7 @@ private:
     QAction *m_moveUpAction = nullptr;
     QAction *m_moveDownAction = nullptr;
     QAction *m_historyAction = nullptr;
+    QAction *m_loadNameListAction = nullptr;
     QAction *m_clearListAction = nullptr; // in the File menu, as listClearAction in the list's menu
     HistoryWindow *m_historyWindow = nullptr;
     QWidget *m_progressRow = nullptr;

@@ -468,8 +468,7 @@ void TestMainWindow::startsEmptyWithInitialOptions()
     QCOMPARE(m_form->statusText(), u"  Add the files"_s);
     QCOMPARE(list()->model()->rowCount(), 0);
     QCOMPARE(m_form->readOptions(), RenameOptions());
-    for (const char *hidden : {"clearButton", "loadNameListButton"})
-        QVERIFY2(child<QPushButton>(hidden)->isHidden(), hidden);
+    QVERIFY(child<QPushButton>("clearButton")->isHidden());
     QVERIFY(!child<QPushButton>("addFolderButton")->isHidden());
     // The subfolder choice is a menu item, beside Add Folder and in the File menu.
     QVERIFY(child<QAction>("includeSubfoldersAction")->isCheckable());
@@ -984,17 +983,24 @@ void TestMainWindow::presetsRoundTripThroughControls()
 void TestMainWindow::nameListFeedsThePreview()
 {
     drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"{list}"_s);
+    QTRY_COMPARE(cell(0, 4), planStatusText(PlanStatus::Invalid)); // no names yet
+    auto *load = child<QAction>("loadNameListAction");
+    QVERIFY(child<QMenu>("fileMenu")->actions().contains(load));
     m_shell->openFiles = {m_dir->file(u"names.csv"_s, "\"Ann\",1\nBob\n")};
-    child<QPushButton>("loadNameListButton")->click();
+    load->trigger();
     QCOMPARE(m_form->importedNames(), (QStringList{u"Ann"_s, u"Bob"_s}));
+    QCOMPARE(m_form->statusBar()->currentMessage(), u"2 names loaded from names.csv"_s);
+    QTRY_COMPARE(cell(0, 1), u"Ann.txt"_s);
     QCOMPARE(cell(1, 1), u"Bob.txt"_s);
+    QCOMPARE(cell(0, 4), QString());
     QCOMPARE(m_shell->filters.back(), u"Name list (*.txt;*.csv)|*.txt;*.csv|All files (*.*)|*.*"_s);
 
     // Cancelling keeps the names; a failing load leaves none.
-    child<QPushButton>("loadNameListButton")->click();
+    load->trigger();
     QCOMPARE(m_form->importedNames().size(), 2);
     m_shell->openFiles = {m_dir->filePath(u"gone.txt"_s)};
-    child<QPushButton>("loadNameListButton")->click();
+    load->trigger();
     QVERIFY(m_form->importedNames().isEmpty());
     QVERIFY(m_messages->texts().back().startsWith(u"The specified file was not found"_s));
 }
