@@ -209,8 +209,10 @@ RenameJob::Result RenameJob::runBatch()
     // The names the user agreed to, before they are made again.
     const RenameItems agreedItems = m_items;
     // An empty list is told so, and its batch still ends as any batch does.
-    if (m_previewNames)
+    if (m_previewNames) {
         previewNames(m_items, m_options, *m_previewNames, m_messages);
+        applyEditedNames(m_items, m_editedNames);
+    }
     if (lock) {
         const QStringList waiting = filesWaitingUnderHiddenNames(undoLogPath());
         if (!waiting.isEmpty()) {

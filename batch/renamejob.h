@@ -51,6 +51,9 @@ public:
     // The items hold no new names yet: the job makes them first, with these names for
     // {list}.
     void setPreviewFirst(const QStringList &importedNames);
+    // Names the user typed for some files: they replace the names the preview first
+    // makes for those files.
+    void setEditedNames(EditedNames edited) { m_editedNames = std::move(edited); }
     // Whether the items' new names come from a preview (the default): an empty one is
     // then an invalid name rather than a preview never made.
     void setNamesPreviewed(bool previewed) { m_namesPreviewed = previewed; }
@@ -128,6 +131,7 @@ private:
     RenameOptions m_options;
     UserMessages &m_messages;
     std::optional<QStringList> m_previewNames;
+    EditedNames m_editedNames;
     bool m_namesPreviewed = true;
     bool m_execute = true;
     bool m_skipBlocked = false;
