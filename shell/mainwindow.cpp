@@ -5,6 +5,7 @@
 #include "batch/renameplan.h"
 #include "batch/undo.h"
 #include "controller/windowcommandline.h"
+#include "engine/filenamecodec.h"
 #include "engine/namebuilder.h"
 #include "engine/tessalyerror.h"
 #include "engine/usermessages.h"
@@ -19,6 +20,7 @@
 #include "shell/aboutbox.h"
 #include "shell/colourscheme.h"
 #include "shell/historywindow.h"
+#include "shell/nametextdialog.h"
 #include "shell/patternkeywords.h"
 #include "shell/shellservices.h"
 #include "shell/startup.h"
@@ -92,6 +94,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         IsolatedTextDelegate::initStyleOption(option, index);
+        // A typed name stands out from the names the options give.
+        if (const auto *list = qobject_cast<const FileListModel *>(index.model());
+            list && index.column() == FileListModel::NewNameColumn && list->isEdited(index.row()))
+            option->font.setItalic(true);
         const QVariant status = index.data(FileListModel::PlanStatusRole);
         if (!status.isValid())
             return;
@@ -613,6 +619,9 @@ void MainWindow::applyTranslatedCaptions()
         {ui->removeSelectedAction, translatable(u"Remove Selected Items")},
         {m_clearListAction, translatable(u"Clear list")},
         {ui->listClearAction, translatable(u"Clear list")},
+        {m_editNamesAsTextAction, translatable(u"Edit names as text...")},
+        {m_listEditNamesAsTextAction, translatable(u"Edit names as text...")},
+        {m_useComputedNameAction, translatable(u"Use the computed name")},
         {ui->savePresetAction, translatable(u"Save Preset As...")},
         {ui->loadPresetAction, translatable(u"Load Preset...")},
         {m_loadNameListAction, translatable(u"Load Name List...")},
@@ -965,6 +974,40 @@ void MainWindow::buildListCommands()
                                m_loadNameListAction);
     connect(m_loadNameListAction, &QAction::triggered, this,
             [this] { runCommand([this] { loadNameList(); }); });
+
+    // Names typed by hand: in a row's cell (F2, a double click), or all at once as text.
+    m_editNamesAsTextAction = new QAction(u"Edit names as text..."_s, this);
+    m_editNamesAsTextAction->setObjectName(u"editNamesAsTextAction"_s);
+    const QList<QAction *> listItems = ui->fileMenu->actions();
+    ui->fileMenu->insertAction(listItems.value(listItems.indexOf(m_clearListAction) + 1),
+                               m_editNamesAsTextAction);
+    // The list's menu has an item of its own: each menu gives its items their own keys.
+    m_listEditNamesAsTextAction = new QAction(m_editNamesAsTextAction->text(), this);
+    m_listEditNamesAsTextAction->setObjectName(u"listEditNamesAsTextAction"_s);
+    for (QAction *editAsText : {m_editNamesAsTextAction, m_listEditNamesAsTextAction})
+        connect(editAsText, &QAction::triggered, this,
+                [this] { runCommand([this] { editNamesAsText(); }); });
+    m_useComputedNameAction = new QAction(u"Use the computed name"_s, this);
+    m_useComputedNameAction->setObjectName(u"useComputedNameAction"_s);
+    connect(m_useComputedNameAction, &QAction::triggered, this, [this] {
+        if (!m_controller.isBusy())
+            m_files.clearEditedNames(selectedRows());
+    });
+    QAction *firstListItem = m_listMenu->actions().value(0);
+    m_listMenu->insertAction(firstListItem, m_useComputedNameAction);
+    m_listMenu->insertAction(firstListItem, m_listEditNamesAsTextAction);
+    m_listMenu->insertSeparator(firstListItem);
+    // Offered for the rows it would change.
+    connect(m_listMenu, &QMenu::aboutToShow, this, [this] {
+        const QList<int> rows = selectedRows();
+        m_useComputedNameAction->setEnabled(
+            !m_controller.isBusy() && std::any_of(rows.cbegin(), rows.cend(), [this](int row) {
+                return m_files.isEdited(row);
+            }));
+    });
+    ui->fileTable->setEditTriggers(QAbstractItemView::DoubleClicked); // F2: eventFilter
+    // A typed name is planned at once, as a changed option is.
+    connect(&m_files, &FileListModel::namesEdited, this, &MainWindow::schedulePreview);
 
     m_historyAction = new QAction(u"History..."_s, this);
     m_historyAction->setObjectName(u"historyAction"_s);
@@ -1360,7 +1403,8 @@ void MainWindow::workBusyChanged(bool busy)
     for (QAction *action :
          {ui->renameAction, ui->undoAction, ui->previewAction, ui->addFilesAction,
           ui->removeSelectedAction, ui->listRemoveSelectedAction, ui->listClearAction,
-          m_addFolderAction, m_clearListAction, m_loadNameListAction})
+          m_addFolderAction, m_clearListAction, m_loadNameListAction, m_editNamesAsTextAction,
+          m_listEditNamesAsTextAction})
         action->setEnabled(!busy);
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui->addFilesToolButton, ui->addFolderButton, ui->removeToolButton, ui->clearButton,
@@ -1564,6 +1608,45 @@ void MainWindow::loadNameList()
             .arg(QLocale().toString(m_importedNameList.size()), QFileInfo(path).fileName()),
         shownFor);
     schedulePreview();
+}
+
+void MainWindow::editNamesAsText()
+{
+    if (m_controller.isBusy())
+        return;
+    const auto shownNames = [this] {
+        QStringList names;
+        names.reserve(m_files.count());
+        for (int row = 0; row < m_files.count(); ++row)
+            names.append(m_files.items().at(m_files.itemAt(row)).newName);
+        return names;
+    };
+    // The names to start from are the options' ones, made now if the list has none yet.
+    QStringList names = shownNames();
+    if (names.contains(QString())) {
+        preview();
+        names = shownNames();
+    }
+    // Bytes that are not UTF-8 show as U+FFFD, which the text cannot give back as they
+    // were: a line left as shown keeps its name.
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString &name : std::as_const(names))
+        shown.append(displayFileName(name));
+    auto *dialog = new NameTextDialog(shown, m_messages, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, shown] {
+        // The dialog keeps other commands away, but work that was running may have
+        // changed the rows meanwhile: the lines are then no longer theirs.
+        if (m_controller.isBusy() || m_files.count() != shown.size())
+            return;
+        const QStringList lines = dialog->names();
+        for (int row = 0; row < lines.size(); ++row) {
+            if (lines.at(row) != shown.at(row))
+                m_files.setEditedName(row, lines.at(row));
+        }
+    });
+    dialog->open();
 }
 
 void MainWindow::showAbout()
@@ -1808,6 +1891,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             key && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
         if (menuKey || shiftF10) {
             m_listMenu->popup(keyboardMenuPlace());
+            return true;
+        }
+        // F2 edits the current row's new name, whichever of its cells is current.
+        if (key && key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = ui->fileTable->currentIndex();
+            if (current.isValid() && !m_controller.isBusy())
+                ui->fileTable->edit(current.siblingAtColumn(FileListModel::NewNameColumn));
             return true;
         }
     }

@@ -116,6 +116,9 @@ private:
     void savePreset();
     void loadPreset();
     void loadNameList();
+    // Opens a dialog with every shown row's new name as a line of text; the lines changed
+    // there become the rows' typed names.
+    void editNamesAsText();
     void showOptionsDialog();
     void showAbout();
     void showPatternHelp();
@@ -216,6 +219,9 @@ private:
     QAction *m_moveDownAction = nullptr;
     QAction *m_historyAction = nullptr;
     QAction *m_loadNameListAction = nullptr;
+    QAction *m_editNamesAsTextAction = nullptr;     // in the File menu
+    QAction *m_listEditNamesAsTextAction = nullptr; // the same in the list's menu
+    QAction *m_useComputedNameAction = nullptr;
     QAction *m_clearListAction = nullptr; // in the File menu, as listClearAction in the list's menu
     HistoryWindow *m_historyWindow = nullptr;
     QWidget *m_progressRow = nullptr;
