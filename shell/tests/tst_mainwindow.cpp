@@ -1047,6 +1047,12 @@ void TestMainWindow::namesTypedInTheList()
     QCOMPARE(cell(1, FileListModel::NewNameColumn), u"Bee.txt"_s);
     QTRY_VERIFY(m_form->fileList().hasPlan());
     QCOMPARE(status(1), edited);
+    // Escape leaves the name as it was (it stops work only while work runs).
+    QTest::keyClick(list(), Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), u"zzz"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), list());
+    QCOMPARE(cell(1, FileListModel::NewNameColumn), u"Bee.txt"_s);
     const QRect cRect = list()->visualRect(list()->model()->index(2, FileListModel::NewNameColumn));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
                       cRect.center()); // a double click's first
