@@ -1838,6 +1838,8 @@ int MainWindow::statusColumnWidth() const
     for (int status = 0; status < PlanStatusCount; ++status)
         width = std::max(width, metrics.horizontalAdvance(planStatusText(PlanStatus(status))) +
                                     CellPadding);
+    width =
+        std::max(width, metrics.horizontalAdvance(FileListModel::editedStatusText()) + CellPadding);
     return std::max(
         width, ui->fileTable->horizontalHeader()->sectionSizeHint(FileListModel::StatusColumn));
 }
