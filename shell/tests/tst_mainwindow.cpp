@@ -1147,6 +1147,8 @@ void TestMainWindow::namesEditedAsText()
     QVERIFY(dialog && dialog->isVisible());
     auto *edit = dialog->findChild<QPlainTextEdit *>();
     QCOMPARE(edit->toPlainText(), u"x_a.txt\nx_b.txt\nx_c.txt"_s);
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(dialog->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/name-text-dialog.png")));
     edit->setPlainText(text);
     auto *buttons = dialog->findChild<QDialogButtonBox *>();
     buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
