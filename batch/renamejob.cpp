@@ -213,6 +213,7 @@ RenameJob::Result RenameJob::runBatch()
         previewNames(m_items, m_options, *m_previewNames, m_messages);
         if (m_nameTable)
             applyNameTable(m_items, *m_nameTable);
+        applyEditedNames(m_items, m_editedNames);
     }
     if (lock) {
         const QStringList waiting = filesWaitingUnderHiddenNames(undoLogPath());

@@ -54,6 +54,9 @@ public:
     void setPreviewFirst(const QStringList &importedNames);
     // With setPreviewFirst: the names of the table replace the ones made (applyNameTable).
     void setNameTable(std::optional<NameTable> table) { m_nameTable = std::move(table); }
+    // Names the user typed for some files: they replace the names the preview first
+    // makes for those files.
+    void setEditedNames(EditedNames edited) { m_editedNames = std::move(edited); }
     // Whether the items' new names come from a preview (the default): an empty one is
     // then an invalid name rather than a preview never made.
     void setNamesPreviewed(bool previewed) { m_namesPreviewed = previewed; }
@@ -132,6 +135,7 @@ private:
     UserMessages &m_messages;
     std::optional<QStringList> m_previewNames;
     std::optional<NameTable> m_nameTable;
+    EditedNames m_editedNames;
     bool m_namesPreviewed = true;
     bool m_execute = true;
     bool m_skipBlocked = false;

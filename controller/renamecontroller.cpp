@@ -156,6 +156,8 @@ RenameController::RenameController(QObject *parent)
         if (from.column() == FileListModel::OriginalNameColumn)
             ++m_listVersion; // the items themselves changed, not only their new names
     });
+    // A plan on its way was made for the names before the edit.
+    connect(&m_files, &FileListModel::namesEdited, this, rowsChanged);
 }
 
 RenameController::~RenameController()
@@ -335,14 +337,19 @@ void RenameController::startPlanning(const RenameOptions &options)
     result->items = m_files.shownItems();
     auto messages = std::make_shared<PendingMessages>();
     startWork(
-        [result, messages, options, names = m_importedNames, table = m_nameTable] {
+        [result, messages, options, names = m_importedNames, table = m_nameTable,
+         edited = m_files.editedNames()] {
             try {
                 result->previewed = previewNames(result->items, options, names, *messages);
                 if (result->previewed && table)
                     applyNameTable(result->items, *table);
                 if (result->previewed && !needsDestination(options)) {
+                    // The list takes the computed names and puts the typed ones over
+                    // them itself; the plan is made for what it will show.
+                    RenameItems planned = result->items;
+                    applyEditedNames(planned, edited);
                     SystemFileSystemView view;
-                    result->plan = planBatch(result->items, options, view, true);
+                    result->plan = planBatch(planned, options, view, true);
                 }
             } catch (const TessalyError &error) {
                 messages->error(error.message());
@@ -369,10 +376,13 @@ void RenameController::startPlanning(const RenameOptions &options)
 void RenameController::startWork(std::function<void()> work, std::function<void()> done)
 {
     m_stop = false;
+    // The rows are the work's until it ends: no name is typed into them meanwhile.
+    m_files.setNamesEditable(false);
     m_worker = createWorkerThread(this, std::move(work), [this, done = std::move(done)] {
         m_worker->deleteLater();
         m_worker = nullptr;
         ++m_listVersion;
+        m_files.setNamesEditable(true);
         done();
         if (m_worker) // done() may have started the next work
             return;
@@ -450,6 +460,7 @@ void RenameController::startBatch(const RenamePlan &plan, const RenameOptions &o
     job->setAgreedPlan(plan);
     job->setPreviewFirst(m_importedNames);
     job->setNameTable(m_nameTable);
+    job->setEditedNames(m_files.editedNames());
     job->setFileOperations(&files());
     job->setProgress(stopOnRequest());
     connect(job.get(), &RenameJob::progress, this, &RenameController::progress);

@@ -114,6 +114,17 @@ QString parentFolderName(const QString &path)
     return parent;
 }
 
+void applyEditedNames(RenameItems &items, const EditedNames &edited)
+{
+    if (edited.isEmpty())
+        return;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto name = edited.constFind(pathKey(items.at(i).originalPath()));
+        if (name != edited.cend() && items.at(i).newName != *name)
+            items[i].newName = *name;
+    }
+}
+
 QString pathKey(const QString &path)
 {
 #ifdef Q_OS_WIN

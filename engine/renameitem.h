@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSharedData>
 #include <QString>
@@ -66,6 +67,12 @@ private:
 };
 
 using RenameItems = QList<RenameItem>;
+
+// New names the user typed for single files, by the pathKey of the file's path: they
+// stand in for the names the options give those files.
+using EditedNames = QHash<QString, QString>;
+// Gives each item that has an edited name that name as its new name; the others stay.
+void applyEditedNames(RenameItems &items, const EditedNames &edited);
 
 // The facts of the file at path now (links followed).
 FileFacts readFileFacts(const QString &path);

@@ -161,6 +161,8 @@ void FileListModel::removeRowsAt(QList<int> rows)
     if (rows.isEmpty())
         return;
     clearPlan();
+    // A removed row's edit goes with it; when its path is listed again, it is a new row.
+    const auto dropEdits = qScopeGuard([this] { dropUnlistedEdits(); });
     if (m_filtered) {
         removeShownRows(rows);
         return;
@@ -300,6 +302,7 @@ void FileListModel::clear()
     m_shown = QList<int>();
     m_listed.clear();
     m_previewFailure.clear();
+    m_edited.clear();
     if (m_filtered)
         endResetModel();
     else
@@ -321,6 +324,104 @@ void FileListModel::updateNewNames(const std::function<void(RenameItems &)> &edi
             emit dataChanged(index(0, NewNameColumn), index(count() - 1, NewNameColumn));
     });
     editShownItems(edit);
+    applyEdits();
+}
+
+void FileListModel::applyEdits()
+{
+    for (EditedName &edit : m_edited) {
+        const qsizetype item = itemOfEdit(edit.folder, edit.fileName);
+        // A hidden item got no new name; it keeps the typed one it holds.
+        if (item < 0 ||
+            (m_filtered && !std::binary_search(m_shown.cbegin(), m_shown.cend(), int(item))))
+            continue;
+        QString &newName = m_items[item].newName;
+        edit.computed = std::exchange(newName, edit.name);
+    }
+}
+
+qsizetype FileListModel::itemOfEdit(const QString &folder, const QString &fileName) const
+{
+    return m_listed.find(folder, fileName,
+                         [this](qsizetype item) -> const RenameItem & { return m_items.at(item); });
+}
+
+void FileListModel::dropUnlistedEdits()
+{
+    m_edited.removeIf([this](const QHash<QString, EditedName>::iterator &edit) {
+        return itemOfEdit(edit->folder, edit->fileName) < 0;
+    });
+}
+
+void FileListModel::setEditedName(int row, const QString &name)
+{
+    if (row < 0 || row >= count())
+        return;
+    RenameItem &item = m_items[itemAt(row)];
+    const QString key = pathKey(item.originalPath());
+    auto edit = m_edited.find(key);
+    if (name.isEmpty() || (edit != m_edited.end() && name == edit->computed)) {
+        clearEditedNames({row});
+        return;
+    }
+    if (name == item.newName)
+        return;
+    if (edit == m_edited.end())
+        m_edited.insert(key, EditedName{item.folder, item.fileName, name, item.newName});
+    else
+        edit->name = name;
+    item.newName = name;
+    clearPlan();
+    emit dataChanged(index(row, NewNameColumn), index(row, StatusColumn));
+    emit namesEdited();
+}
+
+void FileListModel::clearEditedNames(const QList<int> &rows)
+{
+    if (m_edited.isEmpty())
+        return;
+    bool cleared = false;
+    for (int row : rows) {
+        if (row < 0 || row >= count())
+            continue;
+        RenameItem &item = m_items[itemAt(row)];
+        const auto edit = m_edited.constFind(pathKey(item.originalPath()));
+        if (edit == m_edited.cend())
+            continue;
+        item.newName = edit->computed;
+        m_edited.erase(edit);
+        cleared = true;
+        emit dataChanged(index(row, NewNameColumn), index(row, StatusColumn));
+    }
+    if (!cleared)
+        return;
+    clearPlan();
+    emit namesEdited();
+}
+
+bool FileListModel::isEdited(int row) const
+{
+    return !m_edited.isEmpty() && row >= 0 && row < count() &&
+           m_edited.contains(pathKey(m_items.at(itemAt(row)).originalPath()));
+}
+
+EditedNames FileListModel::editedNames() const
+{
+    EditedNames names;
+    names.reserve(m_edited.size());
+    for (auto edit = m_edited.cbegin(); edit != m_edited.cend(); ++edit)
+        names.insert(edit.key(), edit->name);
+    return names;
+}
+
+QString FileListModel::editedStatusText()
+{
+    return translateText(u"Edited"_s);
+}
+
+QString FileListModel::editedStatusDescription()
+{
+    return translateText(u"Gets the name typed for it, whatever the options give."_s);
 }
 
 void FileListModel::editShownItems(const std::function<void(RenameItems &)> &edit)
@@ -345,6 +446,8 @@ void FileListModel::updateItems(const std::function<void(RenameItems &)> &edit)
     clearPlan();
     const auto tell = qScopeGuard([this, before] {
         reindex();
+        // A file that moved (a batch renamed it to its typed name) has no edit left.
+        dropUnlistedEdits();
         if (m_items.size() != before) {
             // Not meant to happen; a reset keeps views from reading rows that are gone.
             beginResetModel();
@@ -646,6 +749,9 @@ void FileListModel::showPreviewFailure(const QString &message)
         if (!m_items.at(i).newName.isEmpty())
             m_items[i].newName.clear();
     }
+    // The edits stay, and come back over the next names.
+    for (EditedName &edit : m_edited)
+        edit.computed.clear();
     if (count() > 0)
         emit dataChanged(index(0, NewNameColumn), index(count() - 1, StatusColumn));
 }
@@ -700,6 +806,15 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     if (role == PlanStatusRole)
         return planned ? QVariant(int(status)) : QVariant();
     if (index.column() == StatusColumn) {
+        // Where the plan renames, an edited row says it gets a typed name; any other
+        // status (a duplicate, an invalid name) says more and stands.
+        if ((!planned || status == PlanStatus::Rename) && isEdited(index.row())) {
+            if (role == Qt::DisplayRole)
+                return editedStatusText();
+            if (role == Qt::ToolTipRole)
+                return editedStatusDescription();
+            return QVariant();
+        }
         if (!planned || status == PlanStatus::Rename)
             return QVariant();
         if (role == Qt::DisplayRole)
@@ -722,6 +837,9 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
                translateText(u"Invisible characters: %1"_s)
                    .arg(hiddenCharactersIn(shown).join(u", "_s));
     };
+    // The editor starts from the name itself, every character as it is.
+    if (role == Qt::EditRole && index.column() == NewNameColumn)
+        return item.newName;
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case OriginalNameColumn:
@@ -780,8 +898,20 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled; // between rows
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren |
-           Qt::ItemIsDragEnabled;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    if (index.column() == NewNameColumn && m_namesEditable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != NewNameColumn || role != Qt::EditRole ||
+        !m_namesEditable)
+        return false;
+    setEditedName(index.row(), value.toString());
+    return true;
 }
 
 QString FileListModel::columnHeader(int column)

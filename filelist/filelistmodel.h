@@ -134,12 +134,34 @@ public:
     void showPreviewFailure(const QString &message);
     QString previewFailure() const { return m_previewFailure; }
 
+    // New names typed by hand. An edited row keeps its typed name (the plan and the
+    // batch take it) until the edit is cleared, the row is removed or its file moves;
+    // every preview's names are computed as usual and the typed ones then put over
+    // them. Edits belong to the files' paths, so sorting, filtering and removing other
+    // rows keep them.
+    // Typing the row's new name changes nothing, typing the name the options give it
+    // clears its edit, and so does an empty name.
+    void setEditedName(int row, const QString &name);
+    // The rows get the names the options give them again.
+    void clearEditedNames(const QList<int> &rows);
+    bool isEdited(int row) const;
+    bool hasEditedNames() const { return !m_edited.isEmpty(); }
+    // The typed names, for work that makes the names again (a batch).
+    EditedNames editedNames() const;
+    // While work runs on the rows, no name can be typed (the editor does not open).
+    void setNamesEditable(bool editable) { m_namesEditable = editable; }
+    // The label and explanation of an edited row's status, translated.
+    static QString editedStatusText();
+    static QString editedStatusDescription();
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A New Name cell takes a typed name (setEditedName).
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // Rows dragged within the list travel as their numbers, marked with the list they
     // belong to; they land between two rows, and the drop moves them (rows are never
@@ -168,6 +190,8 @@ public:
 signals:
     // Rows were dragged to another place.
     void rowsDragged();
+    // A name was typed or an edit cleared: the plan shown went with it.
+    void namesEdited();
 
 private:
     // The rows a drag from this list carries; empty for any other drag.
@@ -185,6 +209,13 @@ private:
     // Runs edit over the rows' items and puts them back in their places.
     void editShownItems(const std::function<void(RenameItems &)> &edit);
     void reindex();
+    // The typed names over the names just computed for the rows, which are kept for
+    // clearing.
+    void applyEdits();
+    // Drops the edits of paths no longer listed.
+    void dropUnlistedEdits();
+    // The item holding an edit's path, or -1.
+    qsizetype itemOfEdit(const QString &folder, const QString &fileName) const;
     // Whether item's path is listed, among the rows and the pending items that follow
     // them.
     bool isListed(const RenameItem &item, const RenameItems &pending) const;
@@ -200,4 +231,13 @@ private:
     NameFilter m_filter;
     bool m_filtered = false; // m_shown holds the rows, rather than every item
     QList<int> m_shown;      // while filtered: row -> item index, ascending
+    struct EditedName
+    {
+        QString folder; // the file's place, as its item holds it
+        QString fileName;
+        QString name;     // typed
+        QString computed; // what the options give, shown again when the edit goes
+    };
+    QHash<QString, EditedName> m_edited; // pathKey -> edit; few, whatever the list's length
+    bool m_namesEditable = true;
 };

@@ -5,6 +5,7 @@
 #include "batch/renameplan.h"
 #include "batch/undo.h"
 #include "controller/windowcommandline.h"
+#include "engine/filenamecodec.h"
 #include "engine/namebuilder.h"
 #include "engine/tessalyerror.h"
 #include "engine/usermessages.h"
@@ -20,6 +21,7 @@
 #include "shell/aboutbox.h"
 #include "shell/colourscheme.h"
 #include "shell/historywindow.h"
+#include "shell/nametextdialog.h"
 #include "shell/patternkeywords.h"
 #include "shell/shellservices.h"
 #include "shell/startup.h"
@@ -93,6 +95,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         IsolatedTextDelegate::initStyleOption(option, index);
+        // A typed name stands out from the names the options give.
+        if (const auto *list = qobject_cast<const FileListModel *>(index.model());
+            list && index.column() == FileListModel::NewNameColumn && list->isEdited(index.row()))
+            option->font.setItalic(true);
         const QVariant status = index.data(FileListModel::PlanStatusRole);
         if (!status.isValid())
             return;
@@ -285,8 +291,8 @@ void MainWindow::setUpWindow(const QStringList &arguments)
 
     // The subfolder choice lives in the File menu beside Add Folder, which keeps the
     // toolbar narrow; the box holds the state that presets carry.
-    for (QWidget *hidden : std::initializer_list<QWidget *>{ui->clearButton, ui->loadNameListButton,
-                                                            ui->includeSubfoldersCheck})
+    for (QWidget *hidden :
+         std::initializer_list<QWidget *>{ui->clearButton, ui->includeSubfoldersCheck})
         hidden->hide();
     ui->includeSubfoldersCheck->setChecked(false);
 
@@ -558,7 +564,6 @@ void MainWindow::connectCommands()
     onClick(ui->loadPresetToolButton, &MainWindow::loadPreset);
     onClick(ui->clearButton, &MainWindow::clearList);
     onClick(ui->addFolderButton, &MainWindow::chooseFolderToAdd);
-    onClick(ui->loadNameListButton, &MainWindow::loadNameList);
     onClick(ui->optionsToolButton, &MainWindow::showOptionsDialog);
     onClick(ui->aboutToolButton, &MainWindow::showAbout);
     onClick(ui->patternHelpButton, &MainWindow::showPatternHelp);
@@ -617,10 +622,14 @@ void MainWindow::applyTranslatedCaptions()
         {ui->removeSelectedAction, translatable(u"Remove Selected Items")},
         {m_clearListAction, translatable(u"Clear list")},
         {ui->listClearAction, translatable(u"Clear list")},
+        {m_editNamesAsTextAction, translatable(u"Edit names as text...")},
+        {m_listEditNamesAsTextAction, translatable(u"Edit names as text...")},
+        {m_useComputedNameAction, translatable(u"Use the computed name")},
         {ui->savePresetAction, translatable(u"Save Preset As...")},
         {ui->loadPresetAction, translatable(u"Load Preset...")},
         {m_loadNameTableAction, translatable(u"Load Name Table...")},
         {m_clearNameTableAction, translatable(u"Clear Name Table")},
+        {m_loadNameListAction, translatable(u"Load Name List...")},
         {ui->exitAction, translatable(u"Exit")},
         {ui->previewAction, translatable(u"Preview Result")},
         {ui->renameAction, translatable(u"Rename Files!")},
@@ -961,6 +970,49 @@ void MainWindow::buildListCommands()
     m_listMenu->insertSeparator(ui->listRemoveSelectedAction);
     connect(m_moveUpAction, &QAction::triggered, this, [this] { moveSelectedRows(-1); });
     connect(m_moveDownAction, &QAction::triggered, this, [this] { moveSelectedRows(1); });
+
+    // The names for {list} come from a file, as a preset does, and go beside it.
+    m_loadNameListAction = new QAction(u"Load Name List..."_s, this);
+    m_loadNameListAction->setObjectName(u"loadNameListAction"_s);
+    const QList<QAction *> presetItems = ui->fileMenu->actions();
+    ui->fileMenu->insertAction(presetItems.value(presetItems.indexOf(ui->loadPresetAction) + 1),
+                               m_loadNameListAction);
+    connect(m_loadNameListAction, &QAction::triggered, this,
+            [this] { runCommand([this] { loadNameList(); }); });
+
+    // Names typed by hand: in a row's cell (F2, a double click), or all at once as text.
+    m_editNamesAsTextAction = new QAction(u"Edit names as text..."_s, this);
+    m_editNamesAsTextAction->setObjectName(u"editNamesAsTextAction"_s);
+    const QList<QAction *> listItems = ui->fileMenu->actions();
+    ui->fileMenu->insertAction(listItems.value(listItems.indexOf(m_clearListAction) + 1),
+                               m_editNamesAsTextAction);
+    // The list's menu has an item of its own: each menu gives its items their own keys.
+    m_listEditNamesAsTextAction = new QAction(m_editNamesAsTextAction->text(), this);
+    m_listEditNamesAsTextAction->setObjectName(u"listEditNamesAsTextAction"_s);
+    for (QAction *editAsText : {m_editNamesAsTextAction, m_listEditNamesAsTextAction})
+        connect(editAsText, &QAction::triggered, this,
+                [this] { runCommand([this] { editNamesAsText(); }); });
+    m_useComputedNameAction = new QAction(u"Use the computed name"_s, this);
+    m_useComputedNameAction->setObjectName(u"useComputedNameAction"_s);
+    connect(m_useComputedNameAction, &QAction::triggered, this, [this] {
+        if (!m_controller.isBusy())
+            m_files.clearEditedNames(selectedRows());
+    });
+    QAction *firstListItem = m_listMenu->actions().value(0);
+    m_listMenu->insertAction(firstListItem, m_useComputedNameAction);
+    m_listMenu->insertAction(firstListItem, m_listEditNamesAsTextAction);
+    m_listMenu->insertSeparator(firstListItem);
+    // Offered for the rows it would change.
+    connect(m_listMenu, &QMenu::aboutToShow, this, [this] {
+        const QList<int> rows = selectedRows();
+        m_useComputedNameAction->setEnabled(
+            !m_controller.isBusy() && std::any_of(rows.cbegin(), rows.cend(), [this](int row) {
+                return m_files.isEdited(row);
+            }));
+    });
+    ui->fileTable->setEditTriggers(QAbstractItemView::DoubleClicked); // F2: eventFilter
+    // A typed name is planned at once, as a changed option is.
+    connect(&m_files, &FileListModel::namesEdited, this, &MainWindow::schedulePreview);
 
     m_historyAction = new QAction(u"History..."_s, this);
     m_historyAction->setObjectName(u"historyAction"_s);
@@ -1356,17 +1408,19 @@ void MainWindow::workBusyChanged(bool busy)
     for (QAction *action :
          {ui->renameAction, ui->undoAction, ui->previewAction, ui->addFilesAction,
           ui->removeSelectedAction, ui->listRemoveSelectedAction, ui->listClearAction,
-          m_addFolderAction, m_clearListAction, m_loadNameTableAction})
+          m_addFolderAction, m_clearListAction, m_loadNameTableAction, m_loadNameListAction,
+          m_editNamesAsTextAction, m_listEditNamesAsTextAction})
         action->setEnabled(!busy);
     m_clearNameTableAction->setEnabled(!busy && m_controller.hasNameTable());
     for (QWidget *control : std::initializer_list<QWidget *>{
              ui->addFilesToolButton, ui->addFolderButton, ui->removeToolButton, ui->clearButton,
              ui->previewToolButton, ui->renameToolButton, ui->undoToolButton,
-             ui->loadPresetToolButton, ui->loadNameListButton})
+             ui->loadPresetToolButton})
         control->setEnabled(!busy);
     setAcceptDrops(!busy);
     ui->fileTable->setDragEnabled(!busy);
     if (busy) {
+        ui->statusBar->clearMessage(); // the progress row takes its place
         m_progressBar->setRange(0, 0);
         m_progressText->clear();
         m_progressDelay->start();
@@ -1555,7 +1609,52 @@ void MainWindow::loadNameList()
     if (path.isEmpty())
         return;
     m_controller.loadNameList(path);
-    preview();
+    // Told where the list shows no sign of it, for a while (work's progress ends it).
+    constexpr int shownFor = 10000; // ms
+    ui->statusBar->showMessage(
+        translateText(u"%1 names loaded from %2"_s)
+            .arg(QLocale().toString(m_importedNameList.size()), QFileInfo(path).fileName()),
+        shownFor);
+    schedulePreview();
+}
+
+void MainWindow::editNamesAsText()
+{
+    if (m_controller.isBusy())
+        return;
+    const auto shownNames = [this] {
+        QStringList names;
+        names.reserve(m_files.count());
+        for (int row = 0; row < m_files.count(); ++row)
+            names.append(m_files.items().at(m_files.itemAt(row)).newName);
+        return names;
+    };
+    // The names to start from are the options' ones, made now if the list has none yet.
+    QStringList names = shownNames();
+    if (names.contains(QString())) {
+        preview();
+        names = shownNames();
+    }
+    // Bytes that are not UTF-8 show as U+FFFD, which the text cannot give back as they
+    // were: a line left as shown keeps its name.
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString &name : std::as_const(names))
+        shown.append(displayFileName(name));
+    auto *dialog = new NameTextDialog(shown, m_messages, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, shown] {
+        // The dialog keeps other commands away, but work that was running may have
+        // changed the rows meanwhile: the lines are then no longer theirs.
+        if (m_controller.isBusy() || m_files.count() != shown.size())
+            return;
+        const QStringList lines = dialog->names();
+        for (int row = 0; row < lines.size(); ++row) {
+            if (lines.at(row) != shown.at(row))
+                m_files.setEditedName(row, lines.at(row));
+        }
+    });
+    dialog->open();
 }
 
 void MainWindow::buildNameTableCommands()
@@ -1802,6 +1901,8 @@ int MainWindow::statusColumnWidth() const
     for (int status = 0; status < PlanStatusCount; ++status)
         width = std::max(width, metrics.horizontalAdvance(planStatusText(PlanStatus(status))) +
                                     CellPadding);
+    width =
+        std::max(width, metrics.horizontalAdvance(FileListModel::editedStatusText()) + CellPadding);
     return std::max(
         width, ui->fileTable->horizontalHeader()->sectionSizeHint(FileListModel::StatusColumn));
 }
@@ -1855,6 +1956,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             key && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
         if (menuKey || shiftF10) {
             m_listMenu->popup(keyboardMenuPlace());
+            return true;
+        }
+        // F2 edits the current row's new name, whichever of its cells is current.
+        if (key && key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = ui->fileTable->currentIndex();
+            if (current.isValid() && !m_controller.isBusy())
+                ui->fileTable->edit(current.siblingAtColumn(FileListModel::NewNameColumn));
             return true;
         }
     }

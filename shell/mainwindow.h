@@ -119,6 +119,9 @@ private:
     // A name table for every preview and batch until it is cleared (RenameController).
     void loadNameTable();
     void clearNameTable();
+    // Opens a dialog with every shown row's new name as a line of text; the lines changed
+    // there become the rows' typed names.
+    void editNamesAsText();
     void showOptionsDialog();
     void showAbout();
     void showPatternHelp();
@@ -222,6 +225,10 @@ private:
     QAction *m_historyAction = nullptr;
     QAction *m_loadNameTableAction = nullptr;
     QAction *m_clearNameTableAction = nullptr; // enabled while a table is loaded
+    QAction *m_loadNameListAction = nullptr;
+    QAction *m_editNamesAsTextAction = nullptr;     // in the File menu
+    QAction *m_listEditNamesAsTextAction = nullptr; // the same in the list's menu
+    QAction *m_useComputedNameAction = nullptr;
     QAction *m_clearListAction = nullptr; // in the File menu, as listClearAction in the list's menu
     HistoryWindow *m_historyWindow = nullptr;
     QWidget *m_progressRow = nullptr;

@@ -46,6 +46,8 @@ private slots:
     void planningReportsErrors();
     void livePreviewOfAnOlderListIsDropped();
     void filteredRowsAreTheBatch();
+    void editedNamesGoThroughThePlan_data();
+    void editedNamesGoThroughThePlan();
 
 private:
     QStringList names() const;
@@ -446,6 +448,94 @@ void TestRenameController::filteredRowsAreTheBatch()
     QCOMPARE(asker.texts(), QStringList{u"Restore 2 files?"_s});
     QCOMPARE(names(), (QStringList{u"a.jpg"_s, u"b.txt"_s, u"c.JPG"_s, u"d.txt"_s}));
     QVERIFY(QFile::exists(paths.at(0)) && QFile::exists(paths.at(2)));
+}
+
+void TestRenameController::editedNamesGoThroughThePlan_data()
+{
+    QTest::addColumn<QStringList>("edits"); // typed for a.txt, b.txt, c.txt in turn; "" none
+    QTest::addColumn<QStringList>("shown"); // new names after a later change of pattern
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("files"); // in the folder after the batch; none if blocked
+
+    const QString edited = FileListModel::editedStatusText();
+    const QString numbered = planStatusText(PlanStatus::Numbered);
+    QTest::newRow("kept") << QStringList{QString(), u"bee.txt"_s, QString()}
+                          << QStringList{u"y_a.txt"_s, u"bee.txt"_s, u"y_c.txt"_s}
+                          << QStringList{QString(), edited, QString()}
+                          << QStringList{u"bee.txt"_s, u"other.txt"_s, u"y_a.txt"_s, u"y_c.txt"_s};
+    // A typed name is checked as any name: the plan's own statuses say more than "edited".
+    QTest::newRow("another-rows-name")
+        << QStringList{QString(), u"y_a.txt"_s, QString()}
+        << QStringList{u"y_a.txt"_s, u"y_a (1).txt"_s, u"y_c.txt"_s}
+        << QStringList{QString(), numbered, QString()}
+        << QStringList{u"other.txt"_s, u"y_a (1).txt"_s, u"y_a.txt"_s, u"y_c.txt"_s};
+    QTest::newRow("taken") << QStringList{u"other.txt"_s, QString(), QString()}
+                           << QStringList{u"other (1).txt"_s, u"y_b.txt"_s, u"y_c.txt"_s}
+                           << QStringList{numbered, QString(), QString()}
+                           << QStringList{u"other (1).txt"_s, u"other.txt"_s, u"y_b.txt"_s,
+                                          u"y_c.txt"_s};
+    QTest::newRow("slash") << QStringList{QString(), QString(), u"c/d.txt"_s}
+                           << QStringList{u"y_a.txt"_s, u"y_b.txt"_s, u"c/d.txt"_s}
+                           << QStringList{QString(), QString(), planStatusText(PlanStatus::Invalid)}
+                           << QStringList();
+    // The name the options give, typed again, is no edit: the row follows the options.
+    QTest::newRow("computed-typed")
+        << QStringList{u"x_a.txt"_s, QString(), QString()}
+        << QStringList{u"y_a.txt"_s, u"y_b.txt"_s, u"y_c.txt"_s}
+        << QStringList{QString(), QString(), QString()}
+        << QStringList{u"other.txt"_s, u"y_a.txt"_s, u"y_b.txt"_s, u"y_c.txt"_s};
+}
+
+// Names typed into the list stay over every preview (live, on request, before the batch),
+// are planned like computed names, and are the names the batch gives.
+void TestRenameController::editedNamesGoThroughThePlan()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, files);
+
+    m_dir->file(u"other.txt"_s);
+    m_controller->addPaths(
+        {m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s), m_dir->file(u"c.txt"_s)}, false);
+    finish();
+    FileListModel &list = m_controller->fileList();
+    RenameOptions options;
+    options.pattern = u"x_{name}"_s;
+    RecordingMessages messages;
+    QVERIFY(m_controller->preview(options, messages));
+    for (int row = 0; row < edits.size(); ++row) {
+        if (!edits.at(row).isEmpty())
+            QVERIFY(list.setData(list.index(row, FileListModel::NewNameColumn), edits.at(row)));
+    }
+    // The statuses shown were made for the names before.
+    QCOMPARE(list.hasPlan(), !list.hasEditedNames());
+
+    options.pattern = u"y_{name}"_s;
+    QSignalSpy shownLive(m_controller.get(), &RenameController::livePreviewShown);
+    m_controller->previewInBackground(options);
+    QVERIFY(shownLive.wait());
+    QCOMPARE(column(FileListModel::NewNameColumn), shown);
+    QCOMPARE(column(FileListModel::StatusColumn), statuses);
+    QVERIFY(m_controller->preview(options, messages));
+    QCOMPARE(column(FileListModel::NewNameColumn), shown);
+    QCOMPARE(column(FileListModel::StatusColumn), statuses);
+
+    QSignalSpy planned(m_controller.get(), &RenameController::planned);
+    m_controller->startPlanning(options);
+    finish();
+    QCOMPARE(column(FileListModel::NewNameColumn), shown);
+    QCOMPARE(column(FileListModel::StatusColumn), statuses);
+    QCOMPARE(planned.size(), 1);
+    if (files.isEmpty()) {
+        QVERIFY(m_controller->plan().blocked());
+        return;
+    }
+    m_controller->startBatch(m_controller->plan(), options);
+    QCOMPARE(finish().size(), 1);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files);
+    // The files have their typed names now, and no edit is left over.
+    QVERIFY(!list.hasEditedNames());
 }
 
 QTEST_GUILESS_MAIN(TestRenameController)

@@ -35,6 +35,8 @@ private slots:
     void filterMatches_data();
     void filterMatches();
     void filteredRowsAreTheBatch();
+    void editsFollowTheirFiles_data();
+    void editsFollowTheirFiles();
 };
 
 void TestFileListModel::rowsShowTheItems()
@@ -435,4 +437,108 @@ void TestFileListModel::filteredRowsAreTheBatch()
     QCOMPARE(model.rowCount(), 0);
     model.clear();
     QCOMPARE(model.totalCount(), 0);
+}
+
+void TestFileListModel::editsFollowTheirFiles_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");     // new names right after the change
+    QTest::addColumn<QStringList>("previewed"); // after the next preview (m_ + name)
+
+    QTest::newRow("preview") << QString() << QStringList{u"n_a"_s, u"typed"_s, u"n_c"_s}
+                             << QStringList{u"m_a"_s, u"typed"_s, u"m_c"_s};
+    QTest::newRow("sort") << u"sort"_s << QStringList{u"n_c"_s, u"typed"_s, u"n_a"_s}
+                          << QStringList{u"m_c"_s, u"typed"_s, u"m_a"_s};
+    // A hidden row is not previewed; it still has its typed name when shown again.
+    QTest::newRow("hidden") << u"hide"_s << QStringList{u"m_a"_s, u"typed"_s, u"m_c"_s}
+                            << QStringList{u"m_a"_s, u"typed"_s, u"m_c"_s};
+    QTest::newRow("other-removed")
+        << u"remove-a"_s << QStringList{u"typed"_s, u"n_c"_s} << QStringList{u"typed"_s, u"m_c"_s};
+    // The options' name is back at once, before any preview.
+    QTest::newRow("cleared") << u"clear-edit"_s << QStringList{u"n_a"_s, u"n_b"_s, u"n_c"_s}
+                             << QStringList{u"m_a"_s, u"m_b"_s, u"m_c"_s};
+    QTest::newRow("empty-typed") << u"type-empty"_s << QStringList{u"n_a"_s, u"n_b"_s, u"n_c"_s}
+                                 << QStringList{u"m_a"_s, u"m_b"_s, u"m_c"_s};
+    // Listed again, the file is a new row without the edit.
+    QTest::newRow("removed") << u"remove-b"_s << QStringList{u"n_a"_s, u"n_c"_s, QString()}
+                             << QStringList{u"m_a"_s, u"m_c"_s, u"m_b"_s};
+    QTest::newRow("list-cleared") << u"clear-list"_s << QStringList{QString(), QString(), QString()}
+                                  << QStringList{u"m_a"_s, u"m_b"_s, u"m_c"_s};
+    // A batch gave the file its typed name: the edit has done its work.
+    QTest::newRow("file-moved") << u"move-b"_s << QStringList{u"n_a"_s, u"typed"_s, u"n_c"_s}
+                                << QStringList{u"m_a"_s, u"m_typed"_s, u"m_c"_s};
+}
+
+// An edit belongs to its file: it outlives previews, sorting, filtering and the removal of
+// other rows, and goes with its row or when cleared.
+void TestFileListModel::editsFollowTheirFiles()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, previewed);
+
+    FileListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QString folder = u"/files/"_s;
+    const auto listed = [&](const QStringList &names) {
+        RenameItems items;
+        for (const QString &name : names)
+            items.append(makeRenameItem(folder + name));
+        model.addItems(items);
+    };
+    const auto preview = [&](const QString &prefix) {
+        model.updateNewNames([&](RenameItems &items) {
+            for (RenameItem &item : items)
+                item.newName = prefix + item.fileName;
+        });
+    };
+    const auto newNames = [&] {
+        QStringList names;
+        for (int row = 0; row < model.count(); ++row)
+            names.append(model.index(row, FileListModel::NewNameColumn).data().toString());
+        return names;
+    };
+    listed({u"a"_s, u"b"_s, u"c"_s});
+    preview(u"n_"_s);
+    const QModelIndex b = model.index(1, FileListModel::NewNameColumn);
+    QVERIFY(model.flags(b) & Qt::ItemIsEditable);
+    QCOMPARE(b.data(Qt::EditRole).toString(), u"n_b"_s);
+    QSignalSpy edited(&model, &FileListModel::namesEdited);
+    QVERIFY(model.setData(b, u"typed"_s));
+    QVERIFY(model.setData(b, u"typed"_s)); // the same name again changes nothing
+    QCOMPARE(edited.size(), 1);
+    QVERIFY(model.isEdited(1) && !model.isEdited(0));
+    QCOMPARE(model.index(1, FileListModel::StatusColumn).data().toString(),
+             FileListModel::editedStatusText());
+    QCOMPARE(model.index(0, FileListModel::StatusColumn).data().toString(), QString());
+
+    if (change == u"sort") {
+        model.sort(FileListModel::OriginalNameColumn, Qt::DescendingOrder);
+    } else if (change == u"hide") {
+        model.setFilter(NameFilter(u"a"_s));
+        preview(u"m_"_s);
+        model.setFilter(NameFilter(u"c"_s));
+        preview(u"m_"_s);
+        model.setFilter(NameFilter());
+    } else if (change == u"remove-a") {
+        model.removeRowsAt({0});
+    } else if (change == u"clear-edit") {
+        model.clearEditedNames({0, 1});
+    } else if (change == u"type-empty") {
+        QVERIFY(model.setData(b, QString()));
+    } else if (change == u"remove-b") {
+        model.removeRowsAt({1});
+        listed({u"b"_s});
+    } else if (change == u"clear-list") {
+        model.clear();
+        listed({u"a"_s, u"b"_s, u"c"_s});
+    } else if (change == u"move-b") {
+        model.updateItems([&](RenameItems &items) { setItemPath(items[1], folder + u"typed"_s); });
+    }
+    QCOMPARE(newNames(), shown);
+    preview(u"m_"_s);
+    QCOMPARE(newNames(), previewed);
+    QCOMPARE(model.hasEditedNames(), previewed.contains(u"typed"_s));
+    QCOMPARE(model.editedNames().keys(),
+             model.hasEditedNames() ? QStringList{pathKey(folder + u"b"_s)} : QStringList());
 }

@@ -8,6 +8,7 @@
 #include "shell/historywindow.h"
 #include "shell/mainwindow.h"
 #include "shell/messageboxes.h"
+#include "shell/nametextdialog.h"
 #include "shell/optionspanel.h"
 #include "shell/shellservices.h"
 #include "shell/startup.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFontDatabase>
@@ -36,6 +38,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -277,6 +281,9 @@ private slots:
     void nameListFeedsThePreview();
     void findRulesAndScriptFeedThePreview();
     void nameTableNamesItsRows();
+    void namesTypedInTheList();
+    void namesEditedAsText_data();
+    void namesEditedAsText();
     void languageSwitch();
     void statusBarFollowsTheLanguage_data();
     void statusBarFollowsTheLanguage();
@@ -474,8 +481,7 @@ void TestMainWindow::startsEmptyWithInitialOptions()
     QCOMPARE(m_form->statusText(), u"  Add the files"_s);
     QCOMPARE(list()->model()->rowCount(), 0);
     QCOMPARE(m_form->readOptions(), RenameOptions());
-    for (const char *hidden : {"clearButton", "loadNameListButton"})
-        QVERIFY2(child<QPushButton>(hidden)->isHidden(), hidden);
+    QVERIFY(child<QPushButton>("clearButton")->isHidden());
     QVERIFY(!child<QPushButton>("addFolderButton")->isHidden());
     // The subfolder choice is a menu item, beside Add Folder and in the File menu.
     QVERIFY(child<QAction>("includeSubfoldersAction")->isCheckable());
@@ -495,7 +501,8 @@ void TestMainWindow::startsEmptyWithInitialOptions()
     QVERIFY(list()->showGrid());
     QCOMPARE(list()->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list()->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(list()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // A double click on a New Name cell types a name (F2 too: namesTypedInTheList).
+    QCOMPARE(list()->editTriggers(), QAbstractItemView::DoubleClicked);
 
     QVERIFY(!m_form->windowIcon().pixmap(32, 32).isNull());
     // Every toolbar icon comes from the resources.
@@ -1067,17 +1074,24 @@ void TestMainWindow::nameTableNamesItsRows()
 void TestMainWindow::nameListFeedsThePreview()
 {
     drop({m_dir->file(u"a.txt"_s), m_dir->file(u"b.txt"_s)});
+    child<QLineEdit>("patternEdit")->setText(u"{list}"_s);
+    QTRY_COMPARE(cell(0, 4), planStatusText(PlanStatus::Invalid)); // no names yet
+    auto *load = child<QAction>("loadNameListAction");
+    QVERIFY(child<QMenu>("fileMenu")->actions().contains(load));
     m_shell->openFiles = {m_dir->file(u"names.csv"_s, "\"Ann\",1\nBob\n")};
-    child<QPushButton>("loadNameListButton")->click();
+    load->trigger();
     QCOMPARE(m_form->importedNames(), (QStringList{u"Ann"_s, u"Bob"_s}));
+    QCOMPARE(m_form->statusBar()->currentMessage(), u"2 names loaded from names.csv"_s);
+    QTRY_COMPARE(cell(0, 1), u"Ann.txt"_s);
     QCOMPARE(cell(1, 1), u"Bob.txt"_s);
+    QCOMPARE(cell(0, 4), QString());
     QCOMPARE(m_shell->filters.back(), u"Name list (*.txt;*.csv)|*.txt;*.csv|All files (*.*)|*.*"_s);
 
     // Cancelling keeps the names; a failing load leaves none.
-    child<QPushButton>("loadNameListButton")->click();
+    load->trigger();
     QCOMPARE(m_form->importedNames().size(), 2);
     m_shell->openFiles = {m_dir->filePath(u"gone.txt"_s)};
-    child<QPushButton>("loadNameListButton")->click();
+    load->trigger();
     QVERIFY(m_form->importedNames().isEmpty());
     QVERIFY(m_messages->texts().back().startsWith(u"The specified file was not found"_s));
 }
@@ -1115,6 +1129,168 @@ void TestMainWindow::findRulesAndScriptFeedThePreview()
     QTRY_COMPARE(cell(0, 1), u"Capek 1.txt"_s);
     QCOMPARE(readFindRules(m_form->readOptions().findRules).value(),
              (QList<FindRule>{{u"one"_s, u"two"_s, false}}));
+}
+
+// A name typed into the list (F2 on any cell of a row, or a double click on its New Name
+// cell) stays over the live preview, shows as edited, is planned, and is the name the
+// batch gives; an emptied editor and "Use the computed name" give the options' name back.
+void TestMainWindow::namesTypedInTheList()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    drop(
+        {m_dir->file(u"a.txt"_s, "a"), m_dir->file(u"b.txt"_s, "b"), m_dir->file(u"c.txt"_s, "c")});
+    child<QLineEdit>("patternEdit")->setText(u"x_{name}"_s);
+    QTRY_COMPARE(cell(2, FileListModel::NewNameColumn), u"x_c.txt"_s);
+    activate();
+    list()->setFocus();
+    const auto typeName = [&](const QString &expected, const QString &typed) {
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && editor->parentWidget() == list()->viewport());
+        QCOMPARE(editor->text(), expected);
+        editor->clear();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), list()); // the editor has closed
+    };
+    const auto editWithF2 = [&](int row, const QString &expected, const QString &typed) {
+        list()->setCurrentIndex(list()->model()->index(row, FileListModel::OriginalNameColumn));
+        QTest::keyClick(list(), Qt::Key_F2);
+        typeName(expected, typed);
+    };
+    const auto status = [&](int row) { return cell(row, FileListModel::StatusColumn); };
+    const QString edited = FileListModel::editedStatusText();
+
+    editWithF2(1, u"x_b.txt"_s, u"Bee.txt"_s);
+    QCOMPARE(cell(1, FileListModel::NewNameColumn), u"Bee.txt"_s);
+    QTRY_VERIFY(m_form->fileList().hasPlan());
+    QCOMPARE(status(1), edited);
+    // Escape leaves the name as it was (it stops work only while work runs).
+    QTest::keyClick(list(), Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), u"zzz"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), list());
+    QCOMPARE(cell(1, FileListModel::NewNameColumn), u"Bee.txt"_s);
+    const QRect cRect = list()->visualRect(list()->model()->index(2, FileListModel::NewNameColumn));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      cRect.center()); // a double click's first
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, cRect.center());
+    typeName(u"x_c.txt"_s, u"Sea.txt"_s);
+    editWithF2(0, u"x_a.txt"_s, u"b.txt"_s); // b.txt's own name, which it gives up
+    QTRY_VERIFY(m_form->fileList().hasPlan());
+    QCOMPARE(status(0), edited);
+    QCOMPARE(status(2), edited);
+
+    // Another pattern, previewed at once, leaves the typed names as they are.
+    child<QLineEdit>("patternEdit")->setText(u"y_{name}"_s);
+    child<QToolButton>("previewToolButton")->click();
+    QCOMPARE(cell(0, FileListModel::NewNameColumn), u"b.txt"_s);
+    QCOMPARE(cell(2, FileListModel::NewNameColumn), u"Sea.txt"_s);
+    editWithF2(2, u"Sea.txt"_s, QString());
+    QCOMPARE(cell(2, FileListModel::NewNameColumn), u"y_c.txt"_s);
+    QCOMPARE(status(2), QString());
+    selectRows({0, 2});
+    child<QAction>("useComputedNameAction")->trigger();
+    QCOMPARE(cell(0, FileListModel::NewNameColumn), u"y_a.txt"_s);
+    QCOMPARE(cell(1, FileListModel::NewNameColumn), u"Bee.txt"_s);
+    QTRY_VERIFY(m_form->fileList().hasPlan());
+    QCOMPARE(status(0), QString());
+    QCOMPARE(status(1), edited);
+    // Wide enough for the Status column.
+    m_form->resize(1300, m_form->height());
+    settle();
+    list()->clearSelection();
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/edited-name.png")));
+
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_VERIFY(m_messages->texts().contains(batchCompletedText()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{u"Bee.txt"_s, u"y_a.txt"_s, u"y_c.txt"_s}));
+    QVERIFY(!m_form->fileList().hasEditedNames());
+}
+
+void TestMainWindow::namesEditedAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");           // OK, else Cancel
+    QTest::addColumn<QString>("refusal");   // the message of OK, if the dialog stays
+    QTest::addColumn<QStringList>("shown"); // new names afterwards
+    QTest::addColumn<QStringList>("files"); // name:content in the folder after a batch
+
+    const QStringList untouched{u"x_a.txt"_s, u"x_b.txt"_s, u"x_c.txt"_s};
+    const QStringList renamed{u"x_a.txt:a"_s, u"x_b.txt:b"_s, u"x_c.txt:c"_s};
+    QTest::newRow("one-changed") << u"x_a.txt\nB.txt\nx_c.txt\n"_s << true << QString()
+                                 << QStringList{u"x_a.txt"_s, u"B.txt"_s, u"x_c.txt"_s}
+                                 << QStringList{u"B.txt:b"_s, u"x_a.txt:a"_s, u"x_c.txt:c"_s};
+    // Two files trade names; the plan makes that safe.
+    QTest::newRow("swap") << u"b.txt\r\na.txt\r\nx_c.txt"_s << true << QString()
+                          << QStringList{u"b.txt"_s, u"a.txt"_s, u"x_c.txt"_s}
+                          << QStringList{u"a.txt:b"_s, u"b.txt:a"_s, u"x_c.txt:c"_s};
+    QTest::newRow("line-missing") << u"x_a.txt\nB.txt\n"_s << true
+                                  << u"The text has 2 lines; the list has 3 files."_s << untouched
+                                  << renamed;
+    QTest::newRow("line-added") << u"x_a.txt\nB.txt\nx_c.txt\nx_d.txt"_s << true
+                                << u"The text has 4 lines; the list has 3 files."_s << untouched
+                                << renamed;
+    QTest::newRow("empty-line") << u"x_a.txt\n\nC.txt"_s << true << u"Line 2 is empty."_s
+                                << untouched << renamed;
+    QTest::newRow("empty-last-line")
+        << u"x_a.txt\nB.txt\n\n"_s << true << u"Line 3 is empty."_s << untouched << renamed;
+    QTest::newRow("cancelled") << u"A\nB\nC"_s << false << QString() << untouched << renamed;
+}
+
+// Every new name as a line of text: the lines changed become typed names, a text that
+// cannot be the names is refused with the dialog left open, Cancel changes nothing.
+void TestMainWindow::namesEditedAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, files);
+
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    drop(
+        {m_dir->file(u"a.txt"_s, "a"), m_dir->file(u"b.txt"_s, "b"), m_dir->file(u"c.txt"_s, "c")});
+    child<QLineEdit>("patternEdit")->setText(u"x_{name}"_s);
+    const QStringList untouched{u"x_a.txt"_s, u"x_b.txt"_s, u"x_c.txt"_s};
+    QVERIFY(child<QMenu>("fileMenu")->actions().contains(child<QAction>("editNamesAsTextAction")));
+    // From the list's menu, as from the File menu.
+    QAction *editAsText = child<QAction>("listEditNamesAsTextAction");
+    QVERIFY(child<QMenu>("fileListMenu")->actions().contains(editAsText));
+    editAsText->trigger();
+    QPointer<NameTextDialog> dialog = m_form->findChild<NameTextDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto *edit = dialog->findChild<QPlainTextEdit *>();
+    QCOMPARE(edit->toPlainText(), u"x_a.txt\nx_b.txt\nx_c.txt"_s);
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(dialog->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/name-text-dialog.png")));
+    edit->setPlainText(text);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_messages->texts(), QStringList{refusal});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(edit->toPlainText(), text);
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    }
+    QTRY_VERIFY(dialog.isNull());
+    // A row is edited where its line changed.
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(cell(row, FileListModel::NewNameColumn), shown.at(row));
+        QCOMPARE(m_form->fileList().isEdited(row), shown.at(row) != untouched.at(row));
+    }
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_VERIFY(m_messages->texts().contains(batchCompletedText()));
+    QStringList found;
+    for (const QString &name : QDir(m_dir->path()).entryList(QDir::Files)) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        found.append(name + u':' + QString::fromUtf8(file.readAll()));
+    }
+    QCOMPARE(found, files);
 }
 
 void TestMainWindow::languageSwitch()
