@@ -247,7 +247,7 @@ QString NameBuilder::buildWith(const RenameItem &item, int index, CounterText co
     // The whole name, extension included, so that two names that look alike are alike.
     if (m_toAscii)
         name = toAscii(name, m_transliterator.get());
-    else
+    else if (m_unicodeForm != UnicodeForm::Keep)
         name = inUnicodeForm(name, m_unicodeForm);
     replaceForbiddenCharacters(name);
     return name;
