@@ -237,17 +237,18 @@ void RenameController::previewInBackground(const RenameOptions &options)
             if (!needsDestination(options))
                 result->listing = std::make_shared<ListingAhead>(result->items);
             try {
+                // The options are checked even under a table, so that a broken
+                // expression is told; a table names every row itself.
                 NameBuilder builder(options, importedNames);
                 const RenameItems &items = result->items;
-                const CounterPositions positions(items, options);
                 result->names.reserve(items.size());
-                for (qsizetype i = 0; i < items.size(); ++i)
-                    result->names.append(builder.build(items.at(i), int(i), positions.at(i)));
                 if (table) {
-                    for (qsizetype i = 0; i < items.size(); ++i) {
-                        const QString *tableName = table->find(items.at(i));
-                        result->names[i] = tableName ? *tableName : items.at(i).fileName;
-                    }
+                    for (const RenameItem &item : items)
+                        result->names.append(table->newNameFor(item));
+                } else {
+                    const CounterPositions positions(items, options);
+                    for (qsizetype i = 0; i < items.size(); ++i)
+                        result->names.append(builder.build(items.at(i), int(i), positions.at(i)));
                 }
             } catch (const TessalyError &error) {
                 result->error = error.message();

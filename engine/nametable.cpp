@@ -199,8 +199,7 @@ void applyNameTable(RenameItems &items, const NameTable &table)
 {
     for (qsizetype i = 0; i < items.size(); ++i) {
         const RenameItem &item = items.at(i);
-        const QString *tableName = table.find(item);
-        const QString &name = tableName ? *tableName : item.fileName;
+        const QString &name = table.newNameFor(item);
         if (item.newName != name)
             items[i].newName = name;
     }

@@ -30,6 +30,12 @@ public:
     // The new name of the item: by its full path, else by its file name; null when the
     // table holds neither.
     const QString *find(const RenameItem &item) const;
+    // The name the item gets with the table: the table's, else its own.
+    const QString &newNameFor(const RenameItem &item) const
+    {
+        const QString *name = find(item);
+        return name ? *name : item.fileName;
+    }
 
 private:
     QHash<QString, QString> m_byPath; // pathKey of the clean absolute path -> new name

@@ -64,6 +64,9 @@ private slots:
 
 private:
     int run(const QStringList &arguments);
+    // The folder "swap" of the test folder with a.txt, b.txt and c.txt ("first",
+    // "second", "third"), as bytes for rawFolder.
+    QByteArray makeSwapFolder();
 
     std::unique_ptr<TestDir> m_dir;
     QString m_savedCurrent;
@@ -972,15 +975,21 @@ void TestCli::mapsNames()
     QVERIFY2(m_err.startsWith(error.replace(u"<d>"_s, m_dir->path())), qPrintable(m_err));
 }
 
+QByteArray TestCli::makeSwapFolder()
+{
+    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
+    m_dir->file(u"swap/a.txt"_s, "first");
+    m_dir->file(u"swap/b.txt"_s, "second");
+    m_dir->file(u"swap/c.txt"_s, "third");
+    return folder;
+}
+
 // Two files whose names the table exchanges trade names on disk, contents intact.
 void TestCli::mapSwapCarriedOut()
 {
     TestDir appData;
     qputenv("APPDATA", appData.path().toUtf8());
-    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
-    m_dir->file(u"swap/a.txt"_s, "first");
-    m_dir->file(u"swap/b.txt"_s, "second");
-    m_dir->file(u"swap/c.txt"_s, "third");
+    const QByteArray folder = makeSwapFolder();
     m_dir->file(u"map.tsv"_s, "old\tnew\na.txt\tb.txt\nb.txt\ta.txt\n");
     QCOMPARE(run({u"-x"_s, u"--map"_s, u"map.tsv"_s, u"swap"_s}), 0);
     QCOMPARE(rawFolder(folder), (QMap<QByteArray, QByteArray>{
@@ -1087,10 +1096,7 @@ void TestCli::editSwapCarriedOut()
 {
     TestDir appData;
     qputenv("APPDATA", appData.path().toUtf8());
-    const QByteArray folder = QFile::encodeName(m_dir->folder(u"swap"_s));
-    m_dir->file(u"swap/a.txt"_s, "first");
-    m_dir->file(u"swap/b.txt"_s, "second");
-    m_dir->file(u"swap/c.txt"_s, "third");
+    const QByteArray folder = makeSwapFolder();
     qputenv("EDITOR", "false");
     qputenv("VISUAL", scriptedEditor(*m_dir, u"swap.sh"_s,
                                      "{ sed -n 2p \"$1\"; sed -n 1p \"$1\"; sed -n 3p \"$1\"; } > "
