@@ -184,12 +184,12 @@ qsizetype extensionStart(const QString &fileName)
 
 QStringView RenameItem::originalName() const
 {
-    return QStringView(fileName).first(extensionStart(fileName));
+    return isFolder ? QStringView(fileName) : QStringView(fileName).first(extensionStart(fileName));
 }
 
 QStringView RenameItem::ext() const
 {
-    return QStringView(fileName).sliced(extensionStart(fileName));
+    return isFolder ? QStringView() : QStringView(fileName).sliced(extensionStart(fileName));
 }
 
 FileFacts readFileFacts(const QString &path)

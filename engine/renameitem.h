@@ -41,17 +41,20 @@ struct FileFacts
     FileTime modifiedUtc{};
 };
 
-// One listed file. A list may hold a million of them, so an item is kept small: the
-// folder's text is shared by all files of that folder, the name and extension are one
-// text, and size and times are stored only once they have been read.
+// One listed file or folder. A list may hold a million of them, so an item is kept
+// small: the folder's text is shared by all files of that folder, the name and
+// extension are one text, and size and times are stored only once they have been read.
 struct RenameItem
 {
     QString folder;   // up to and including the last separator; shared
     QString fileName; // name and extension, as listed
     QString newName;  // set by every preview, extension included
+    // The item is a folder itself, renamed or moved as a whole with what it holds.
+    bool isFolder = false;
 
     QString originalPath() const { return folder + fileName; }
-    // The file name without its last extension, and that extension ("." included).
+    // The file name without its last extension, and that extension ("." included). A
+    // folder's name is all name: "Trip.2024" has no extension.
     QStringView originalName() const;
     QStringView ext() const;
     // The facts stored with the item, or null when they have not been read yet.
