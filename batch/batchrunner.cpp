@@ -10,6 +10,7 @@
 #include "engine/usermessages.h"
 #include "translation/translation.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QSet>
 
@@ -31,11 +32,12 @@ public:
     // A "base (n)ext" in folder (ending in a separator) beside name that is free now and
     // that no row of the plan is going to take: the first such, or, where names of that
     // series were handed out before, the first past the last of them.
-    QString numbered(const QString &folder, const QString &name)
+    QString numbered(const QString &folder, const RenameItem &item)
     {
-        QString base;
+        QString base = item.newName;
         QString ext;
-        splitFileName(name, &base, &ext);
+        if (!item.isFolder)
+            splitFileName(item.newName, &base, &ext);
         return m_free.numbered(folder, base, ext,
                                [&](const QString &name) { return taken(folder, name); });
     }
@@ -211,6 +213,9 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
     // What the verification reads back once every step has run: one entry per row done.
     DoneRows doneRows;
     doneRows.rows.reserve(outcome.total);
+    // The listed folders moved so far, as RenamePlan::folderMoves has them: the rows inside
+    // them are where those moves took them.
+    QHash<QString, QString> movedFolders;
 
     const qsizetype stepCount = plan.steps.size();
     for (qsizetype i = 0; i < stepCount; ++i) {
@@ -247,8 +252,12 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
         const QString &sourceName = stone && !stone->isEmpty() ? *stone : step.fromName;
         QString targetName = step.toName; // in targetFolder, whatever happens
         bool otherTarget = false;
+        const bool isFolder = items.at(step.row).isFolder;
+        std::optional<quint64> folderInode;
+        if (isFolder)
+            folderInode = step.row < plan.sourceInodes.size() ? plan.sourceInodes.at(step.row) : 0;
         for (bool renumbered = false;;) {
-            journal.append(sourceFolder, sourceName, targetFolder, targetName);
+            journal.append(sourceFolder, sourceName, targetFolder, targetName, folderInode);
             bool placed = false;
             try {
                 placed = step.kind == PlanStep::Copy
@@ -256,7 +265,8 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
                              : files.moveNamed(sourceFolder, sourceName, targetFolder, targetName);
             } catch (const TessalyError &error) {
                 journal.retract();
-                if (files.fileExists(sourceFolder + sourceName))
+                const QString source = sourceFolder + sourceName;
+                if (isFolder ? files.folderExists(source) : files.fileExists(source))
                     throw TessalyError(error.message() + filesOnStones(onStone, items));
                 passOver(step.row); // the file went away after planning
                 break;
@@ -275,7 +285,7 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
             }
             if (fromSteppingStone || options.conflict == ConflictMode::AutoNumber ||
                 plan.rows.at(step.row).status == PlanStatus::Numbered) {
-                targetName = names.numbered(targetFolder, items.at(step.row).newName);
+                targetName = names.numbered(targetFolder, items.at(step.row));
                 if (!std::exchange(renumbered, true))
                     ++differed;
                 continue;
@@ -306,6 +316,11 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
         if (otherTarget)
             doneRows.otherTargets.insert(doneRows.rows.size(), targetName);
         doneRows.rows.append({firstStep, quint32(i)});
+        if (isFolder && !copying) {
+            const PlanStep &first = plan.steps.at(firstStep);
+            movedFolders.insert(plan.fromPath(first) + QDir::separator(),
+                                targetFolder + targetName + QDir::separator());
+        }
         if (!copying) {
             const QString source = itemMoved ? item.originalPath() : QString();
             setItemPlace(items[step.row], targetFolder, targetName);
@@ -315,13 +330,37 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
         ++outcome.done;
         rowFinished(step.row);
     }
+    // The rows inside the folders that moved are where those took them, and so are the
+    // folders the read-back reads.
+    QStringList foldersAfter;
+    if (!movedFolders.isEmpty()) {
+        QHash<QString, QString> folderAfter;
+        for (qsizetype row = 0; row < items.size(); ++row) {
+            RenameItem &item = items[row];
+            auto after = folderAfter.constFind(item.folder);
+            if (after == folderAfter.cend())
+                after = folderAfter.insert(item.folder,
+                                           pathAfterFolderMoves(movedFolders, item.folder));
+            if (*after == item.folder)
+                continue;
+            const QString source = item.originalPath();
+            item.folder = *after;
+            if (itemMoved)
+                itemMoved(row, source);
+        }
+        for (const QString &folder : plan.folders)
+            foldersAfter.append(pathAfterFolderMoves(movedFolders, folder));
+    }
     // Every row the system reported done is read back before the batch is called done: a
     // file system that reports success for a rename it did not make is caught here. The
     // log's last sync runs while the folders are read.
-    const QList<qsizetype> notDone = verifyDoneRows(plan, doneRows, [&] {
-        if (!items.isEmpty())
-            journal.finish();
-    });
+    const QList<qsizetype> notDone = verifyDoneRows(
+        plan, doneRows,
+        [&] {
+            if (!items.isEmpty())
+                journal.finish();
+        },
+        foldersAfter);
     outcome.batchId = journal.historyId();
     if (heldLock)
         heldLock->release();
@@ -348,7 +387,10 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
             // The list shows each file where it is: these stayed where they were.
             if (doneRow.firstStep != DoneRow::sourceStays) {
                 const PlanStep &first = plan.steps.at(doneRow.firstStep);
-                setItemPlace(items[row], plan.folders.at(first.fromFolder), first.fromName);
+                setItemPlace(items[row],
+                             foldersAfter.isEmpty() ? plan.folders.at(first.fromFolder)
+                                                    : foldersAfter.at(first.fromFolder),
+                             first.fromName);
             }
             if (outcome.unverified.size() <= 5)
                 text += u"\n"_s + items.at(row).originalPath();

@@ -338,8 +338,10 @@ public:
 } // namespace
 
 QList<qsizetype> verifyDoneRows(const RenamePlan &plan, const DoneRows &done,
-                                const std::function<void()> &meanwhile)
+                                const std::function<void()> &meanwhile,
+                                const QStringList &foldersAfter)
 {
+    const QStringList &folders = foldersAfter.isEmpty() ? plan.folders : foldersAfter;
     QList<qsizetype> notDone;
     const QList<DoneRow> &rows = done.rows;
     if (rows.isEmpty()) {
@@ -365,8 +367,7 @@ QList<qsizetype> verifyDoneRows(const RenamePlan &plan, const DoneRows &done,
         try {
             for (size_t i = 0; i < now.size(); ++i) {
                 if (expected[i] > 0)
-                    now[i] =
-                        std::make_unique<FolderNow>(plan.folders.at(qsizetype(i)), expected[i]);
+                    now[i] = std::make_unique<FolderNow>(folders.at(qsizetype(i)), expected[i]);
             }
         } catch (...) {
             readFailure = std::current_exception();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +36,8 @@ struct DoneRows
 // folder that ignores case shows the new name there.
 // meanwhile runs on the calling thread while the folders are read on another one (the
 // batch ends its log there); what it throws comes out of verifyDoneRows once the
-// reading has stopped.
+// reading has stopped. foldersAfter: where the plan's folders are now, by the same
+// indexes, when folders of the batch moved (empty: where the plan found them).
 QList<qsizetype> verifyDoneRows(const RenamePlan &plan, const DoneRows &done,
-                                const std::function<void()> &meanwhile = {});
+                                const std::function<void()> &meanwhile = {},
+                                const QStringList &foldersAfter = {});

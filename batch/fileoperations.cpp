@@ -129,6 +129,16 @@ bool readyToPlace(const QString &source, const QString &target)
 
 bool moveWithQt(const QString &source, const QString &target)
 {
+    if (QFileInfo(source).isDir()) {
+        // A folder moves as a whole, where the system can rename it.
+        checkPathCharacters(source);
+        checkPathCharacters(target);
+        if (QFileInfo::exists(target))
+            return false;
+        if (!QDir().rename(source, target))
+            fail(u"Cannot move the folder"_s, source);
+        return true;
+    }
     if (!readyToPlace(source, target))
         return false;
     QFile file(source);
@@ -522,8 +532,14 @@ bool SystemFileOperations::move(const QString &source, const QString &target)
         int error = errno;
         if (error == EEXIST)
             return false;
-        if (error == EXDEV)
+        if (error == EXDEV) {
+            // A folder would have to be copied file by file: the plan keeps folders on
+            // their file system, and one found elsewhere now stays where it is.
+            struct stat info;
+            if (::lstat(from.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+                fail(u"A folder cannot be moved to another file system"_s, source);
             return moveAcross(source, target, m_calls);
+        }
         if (error == ENOENT || error == ENOTDIR)
             failMissing(error, source, target);
         failSystem(error, source);

@@ -9,6 +9,7 @@
 #include "translation/translation.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cstddef>
@@ -40,17 +41,50 @@ bool RenamePlan::blocked() const
 QString RenamePlan::finalPath(const RenameItems &items, qsizetype row) const
 {
     return planStatusActs(rows.at(row).status) ? targetPath(items, row)
-                                               : items.at(row).originalPath();
+                                               : pathAfterBatch(items.at(row).originalPath());
 }
 
 QString RenamePlan::targetPath(const RenameItems &items, qsizetype row) const
 {
     const PlannedRow &planned = rows.at(row);
     if (const auto numbered = numberedTargets.constFind(row); numbered != numberedTargets.cend())
-        return *numbered;
+        return pathAfterBatch(*numbered);
     if (planned.folder < 0)
         return QString();
-    return folders.at(planned.folder) + items.at(row).newName;
+    return pathAfterBatch(folders.at(planned.folder) + items.at(row).newName);
+}
+
+QString RenamePlan::pathAfterBatch(const QString &path) const
+{
+    return pathAfterFolderMoves(folderMoves, path);
+}
+
+QString pathAfterFolderMoves(const QHash<QString, QString> &moves, const QString &path)
+{
+    if (moves.isEmpty())
+        return path;
+    QString result = path;
+    // The deepest moving folder that holds the path is replaced by where it went; that
+    // place is in a folder that may have moved later, looked for in the same way. Only the
+    // folders that hold the new place are looked at: two folders that swapped names each
+    // hold the other's old path.
+    qsizetype end = result.size();
+    for (;;) {
+        qsizetype found = -1;
+        for (qsizetype i = end - 1; i >= 0 && found < 0; --i) {
+            if (!isPathSeparator(result.at(i)))
+                continue;
+            if (const auto to = moves.constFind(result.first(i + 1)); to != moves.cend()) {
+                result = *to + result.sliced(i + 1);
+                found = to->size() - 1;
+            }
+        }
+        if (found < 0)
+            return result;
+        while (found > 0 && !isPathSeparator(result.at(found - 1)))
+            --found;
+        end = found;
+    }
 }
 
 namespace {
@@ -360,7 +394,17 @@ private:
     void settleHeldNames();
     void numberRows();
     void orderSteps();
+    void orderStepsAcrossFolders();
+    void blockCrossingRows(const QList<qsizetype> &rows);
+    void stepStone(qsizetype row);
+    void noteFolderMoves();
     void emitRow(qsizetype row);
+    // Whether a folder row stays out of a move or copy to the destination: a folder is not
+    // copied, and not moved into itself or a folder inside it. Sets its reason.
+    bool folderStaysOut(qsizetype row);
+    // A new name for the row is split into name and extension as a file's is; a folder's
+    // name is whole.
+    bool splitsName(qsizetype row) const { return row < 0 || !m_items.at(row).isFolder; }
 
     const RenameItems &m_items;
     const RenameOptions &m_options;
@@ -396,6 +440,7 @@ private:
     QList<QStringView> m_foldedSourceNames;
     QList<QStringView> m_foldedTargetNames;
     QList<QString> m_temporary; // the name of a cycle's or a case-only change's stepping stone
+    bool m_foldersMove = false; // a listed folder moves: rows inside it go first
     FreeNames m_freeNames;      // numbered names and stepping stones, by folder index
 };
 
@@ -545,9 +590,10 @@ QString Planner::freeName(int folder, const QString &fileName, bool temporary, q
         claimFreeName(planFolder, std::move(keyText), hash, row);
         return stone;
     }
-    QString base;
+    QString base = fileName;
     QString ext;
-    splitFileName(fileName, &base, &ext);
+    if (splitsName(row))
+        splitFileName(fileName, &base, &ext);
     // The search resumes past the numbers found taken or handed out before, which its
     // own name may be among: then every number below that name's is taken, so the file
     // keeps it.
@@ -588,12 +634,13 @@ inline bool Planner::isUnchanged(qsizetype row, bool ownNumberedName) const
            sourceName(row) == m_items.at(row).newName;
 }
 
-// A row is Missing when its folder holds no file under its name (nothing, or a folder),
-// and Skip when an earlier row already has that file through another path: one file
-// gets one new name. Rename means the source is the row's own.
-inline PlanStatus ruleForSource(const Entry *entry)
+// A row is Missing when its folder holds nothing of its kind under its name (nothing, a
+// folder where a file was listed, or a file where a folder was), and Skip when an
+// earlier row already has that file through another path: one file gets one new name.
+// Rename means the source is the row's own.
+inline PlanStatus ruleForSource(const Entry *entry, bool folder)
 {
-    if (!entry || !entry->exists || entry->isFolder)
+    if (!entry || !entry->exists || entry->isFolder != folder)
         return PlanStatus::Missing;
     if (entry->sourceRow != NoRow)
         return PlanStatus::Skip;
@@ -732,13 +779,27 @@ void Planner::readRows()
                               sourceKey.name.size() == item.fileName.size();
         Entry *sourceEntry =
             find(sourceKey, itemName ? itemNameHash : Names::hashOf(sourceKey.name));
-        if (const PlanStatus status = ruleForSource(sourceEntry); status != PlanStatus::Rename) {
+        if (const PlanStatus status = ruleForSource(sourceEntry, item.isFolder);
+            status != PlanStatus::Rename) {
             planned.status = status;
+            continue;
+        }
+        if (item.isFolder && m_toFolder && folderStaysOut(i)) {
+            planned.status = PlanStatus::Invalid;
             continue;
         }
         sourceEntry->sourceRow = qint32(i);
         keepKeyName(m_foldedSourceNames, i, sourceKey.name, name);
-        if (const QList<quint64> &inodes = m_folders.at(sourceFolder).inodes; !inodes.isEmpty()) {
+        if (item.isFolder && m_purpose == PlanPurpose::Batch) {
+            // A listing keeps the inodes of its files only; a batch knows its folders too.
+            if (const std::optional<FileIdentity> identity =
+                    m_view.identity(sourcePath(i), false)) {
+                if (m_plan.sourceInodes.isEmpty())
+                    m_plan.sourceInodes.resize(count);
+                m_plan.sourceInodes[i] = identity->inode;
+            }
+        } else if (const QList<quint64> &inodes = m_folders.at(sourceFolder).inodes;
+                   !inodes.isEmpty()) {
             const size_t at = m_folders.at(sourceFolder).entries.indexOf(*sourceEntry);
             if (at < size_t(inodes.size())) {
                 if (m_plan.sourceInodes.isEmpty())
@@ -863,9 +924,10 @@ void Planner::claimTargets()
         if (claim == NoRow) {
             entry.claimRow = qint32(i);
             // What is there now, for findHolders.
+            // A listed folder may move away like a listed file.
             m_rows[size_t(i)].holder = !entry.exists              ? NoHolder
-                                       : entry.isFolder           ? HeldByFolder
                                        : entry.sourceRow != NoRow ? entry.sourceRow
+                                       : entry.isFolder           ? HeldByFolder
                                                                   : HeldByFile;
             continue;
         }
@@ -931,7 +993,7 @@ void Planner::settleHeldNames()
             // A copy replacing a listed source still waits for that source to be copied.
             if (!m_copying)
                 m_rows[size_t(row)].holder = -1;
-            takeByRule(row, Holder::File);
+            takeByRule(row, m_items.at(holder).isFolder ? Holder::Folder : Holder::File);
             if (!leaves(row) && waiters.contains(row))
                 staying.append(row);
         }
@@ -984,6 +1046,18 @@ void Planner::emitRow(qsizetype row)
         {kind, true, false, sourceFolder, planned.folder, row, sourceNameText(row), name});
 }
 
+// The row's file leaves for a stepping stone in its own folder, which it enters its target
+// from last.
+void Planner::stepStone(qsizetype row)
+{
+    if (m_temporary.isEmpty())
+        m_temporary.resize(m_items.size());
+    m_temporary[row] = freeName(sourceFolder(row), QString(), true, NoRow);
+    const int folder = m_rows[size_t(row)].sourceFolderText;
+    m_plan.steps.append({m_copying ? PlanStep::Copy : PlanStep::Move, false, false, folder, folder,
+                         row, sourceNameText(row), m_temporary[row]});
+}
+
 // Each row whose target is the file of another row that acts waits for that one: a
 // moved file must have left the name, a copied one must have been copied before the
 // Trash takes it. The waits form chains, which run from their free end, and cycles,
@@ -1000,14 +1074,7 @@ void Planner::orderSteps()
         const qsizetype holder = m_rows[size_t(row)].holder;
         return holder >= 0 && acts(holder) ? holder : -1;
     };
-    const auto stepStone = [&](qsizetype row) {
-        if (m_temporary.isEmpty())
-            m_temporary.resize(count);
-        m_temporary[row] = freeName(sourceFolder(row), QString(), true, NoRow);
-        const int folder = m_rows[size_t(row)].sourceFolderText;
-        m_plan.steps.append({m_copying ? PlanStep::Copy : PlanStep::Move, false, false, folder,
-                             folder, row, sourceNameText(row), m_temporary[row]});
-    };
+    const auto stepStone = [&](qsizetype row) { this->stepStone(row); };
     m_plan.steps.reserve(m_plan.actingCount() + m_plan.count(PlanStatus::Overwrite));
     QList<quint8> state(count, 0); // 0 waiting, 1 on the current path, 2 scheduled
     QList<qsizetype> path;
@@ -1046,6 +1113,202 @@ void Planner::orderSteps()
     }
 }
 
+// Whether the folder at path is folder itself or lies inside it, by the paths' texts
+// and, where both exist, by where their links lead.
+bool isWithin(const QString &path, const QString &folder)
+{
+    const auto within = [](const QString &inner, const QString &outer) {
+        return inner == outer || (inner.startsWith(outer) && inner.size() > outer.size() &&
+                                  isPathSeparator(inner.at(outer.size())));
+    };
+    if (within(path, folder))
+        return true;
+    // The nearest folder of path that exists, as its links lead.
+    QString existing = path;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo(existing).exists()) {
+        const qsizetype separator = lastSeparator(existing);
+        if (separator <= 0)
+            return false;
+        rest.prepend(existing.sliced(separator));
+        existing.truncate(separator);
+    }
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(existing).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && !canonicalPath.isEmpty() &&
+           within(canonicalPath + rest, canonicalFolder);
+}
+
+bool Planner::folderStaysOut(qsizetype row)
+{
+    if (m_copying) {
+        m_plan.invalidReasons.insert(
+            row, translateText(u"Folders are not copied: rename or move them instead."_s));
+        return true;
+    }
+    const QString source = sourcePath(row);
+    if (isWithin(m_plan.destination, source)) {
+        m_plan.invalidReasons.insert(
+            row, translateText(u"A folder cannot be moved into itself or a folder inside it."_s));
+        return true;
+    }
+    // The destination, or the folder it will be made in, on another file system: a
+    // folder would have to be copied file by file there.
+    QString destination = m_plan.destination;
+    std::optional<FileIdentity> there = m_view.identity(destination, true);
+    while (!there && lastSeparator(destination) > 0) {
+        destination.truncate(lastSeparator(destination));
+        there = m_view.identity(destination, true);
+    }
+    const std::optional<FileIdentity> here = m_view.identity(source, false);
+    if (there && here && there->device != here->device) {
+        m_plan.invalidReasons.insert(
+            row, translateText(u"A folder cannot be moved to another file system."_s));
+        return true;
+    }
+    return false;
+}
+
+// Where listed folders move, the steps inside a folder come before the folder's own, so
+// that every step finds its paths as the plan wrote them: a folder's rows wait for the
+// rows inside it as well as for the row that holds their target now. Rows inside a folder
+// that waits for one of them cannot be ordered (a file moved out to where the folder
+// holding it now stands): those rows are Invalid and block the batch.
+void Planner::orderStepsAcrossFolders()
+{
+    const qsizetype count = m_items.size();
+    const auto acts = [&](qsizetype row) { return planStatusActs(m_plan.rows.at(row).status); };
+    // The listed folders that move, by their paths with a final separator.
+    QHash<QString, qsizetype> movingFolder;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (m_items.at(i).isFolder && acts(i))
+            movingFolder.insert(sourcePath(i) + QDir::separator(), i);
+    }
+    // For each folder text, the nearest moving folder that holds it (or is it).
+    QList<qsizetype> enclosing(m_folderTexts.size(), -2); // -2: not looked for yet
+    const auto enclosingOf = [&](int text) {
+        if (enclosing.at(text) == -2) {
+            const QString &folder = m_folderTexts.at(text);
+            qsizetype found = -1;
+            for (qsizetype end = folder.size(); end > 0 && found < 0; --end) {
+                if (isPathSeparator(folder.at(end - 1)))
+                    found = movingFolder.value(folder.first(end), -1);
+            }
+            enclosing[text] = found;
+        }
+        return enclosing.at(text);
+    };
+    QHash<qsizetype, QList<qsizetype>> inside;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!acts(i))
+            continue;
+        if (const qsizetype folder = enclosingOf(m_rows[size_t(i)].sourceFolderText); folder >= 0)
+            inside[folder].append(i);
+    }
+    const auto waitsFor = [&](qsizetype row) -> qsizetype {
+        if (m_copying && m_plan.rows.at(row).status != PlanStatus::Overwrite)
+            return -1;
+        const qsizetype holder = m_rows[size_t(row)].holder;
+        return holder >= 0 && acts(holder) ? holder : -1;
+    };
+    struct Frame
+    {
+        qsizetype row = 0;
+        qsizetype nextInside = 0;
+        bool waited = false;          // the row it waits for is done (or on a stone)
+        bool enteredByWaiting = true; // a row waits for it (not a folder it is inside)
+    };
+    std::vector<Frame> stack;
+    QList<quint8> state(count, 0); // 0 waiting, 1 on the stack, 2 scheduled
+    m_plan.steps.reserve(m_plan.actingCount() + m_plan.count(PlanStatus::Overwrite));
+    const auto crossing = [&](qsizetype from) {
+        QList<qsizetype> rows;
+        for (size_t f = 0; f < stack.size(); ++f) {
+            if (stack[f].row == from || !rows.isEmpty())
+                rows.append(stack[f].row);
+        }
+        blockCrossingRows(rows);
+    };
+    for (qsizetype start = 0; start < count; ++start) {
+        if (!acts(start) || state[start] != 0)
+            continue;
+        state[start] = 1;
+        stack.push_back({start, 0, false, true});
+        while (!stack.empty()) {
+            Frame &top = stack.back();
+            const qsizetype row = top.row;
+            const auto rowsInside = inside.constFind(row);
+            if (rowsInside != inside.cend() && top.nextInside < rowsInside->size()) {
+                const qsizetype next = rowsInside->at(top.nextInside++);
+                if (state[next] == 1)
+                    return crossing(next);
+                if (state[next] == 0) {
+                    state[next] = 1;
+                    stack.push_back({next, 0, false, false});
+                }
+                continue;
+            }
+            if (!std::exchange(top.waited, true)) {
+                if (m_rows[size_t(row)].caseOnly) {
+                    stepStone(row);
+                    continue;
+                }
+                const qsizetype waited = waitsFor(row);
+                if (waited < 0 || state[waited] == 2)
+                    continue;
+                if (state[waited] == 0) {
+                    state[waited] = 1;
+                    stack.push_back({waited, 0, false, true});
+                    continue;
+                }
+                // A cycle of rows each waiting for the next to leave its name is broken by
+                // a stepping stone; one through a folder holding one of them cannot be.
+                size_t at = stack.size();
+                while (stack[--at].row != waited) {
+                }
+                for (size_t f = at + 1; f < stack.size(); ++f) {
+                    if (!stack[f].enteredByWaiting)
+                        return crossing(waited);
+                }
+                stepStone(waited);
+                continue;
+            }
+            emitRow(row);
+            state[row] = 2;
+            stack.pop_back();
+        }
+    }
+}
+
+void Planner::blockCrossingRows(const QList<qsizetype> &rows)
+{
+    for (const qsizetype row : rows) {
+        PlannedRow &planned = m_plan.rows[row];
+        --m_plan.counts[size_t(planned.status)];
+        planned.status = PlanStatus::Invalid;
+        ++m_plan.counts[size_t(planned.status)];
+        m_plan.invalidReasons.insert(
+            row, translateText(u"Its way crosses a folder of the batch that holds it: rename "
+                               u"them in two batches."_s));
+    }
+    m_plan.steps.clear();
+}
+
+// Where each moving folder goes, for the final paths of the rows inside it.
+void Planner::noteFolderMoves()
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (!m_items.at(i).isFolder || !planStatusActs(m_plan.rows.at(i).status))
+            continue;
+        const PlannedRow &planned = m_plan.rows.at(i);
+        const auto numbered = m_plan.numberedTargets.constFind(i);
+        const QString target = numbered != m_plan.numberedTargets.cend()
+                                   ? *numbered
+                                   : m_folderTexts.at(planned.folder) + m_items.at(i).newName;
+        m_plan.folderMoves.insert(sourcePath(i) + QDir::separator(), target + QDir::separator());
+    }
+}
+
 RenamePlan Planner::run()
 {
     readRows();
@@ -1054,8 +1317,16 @@ RenamePlan Planner::run()
     findHolders();
     settleHeldNames();
     numberRows();
-    if (!m_plan.blocked() && m_purpose == PlanPurpose::Batch)
-        orderSteps();
+    for (qsizetype i = 0; i < m_items.size() && !m_foldersMove; ++i)
+        m_foldersMove = m_items.at(i).isFolder && planStatusActs(m_plan.rows.at(i).status);
+    if (!m_plan.blocked() && m_purpose == PlanPurpose::Batch) {
+        if (m_foldersMove)
+            orderStepsAcrossFolders();
+        else
+            orderSteps();
+    }
+    if (m_foldersMove && !m_plan.blocked())
+        noteFolderMoves();
     m_plan.folders = std::move(m_folderTexts);
     return std::move(m_plan);
 }
@@ -1081,8 +1352,9 @@ QString planBlockedMessage(const RenameItems &items, const RenamePlan &plan)
         if (!planStatusBlocks(row.status))
             continue;
         if (++blocked <= 5) {
-            lines.append(u"%1 -> %2: %3"_s.arg(fileNamePart(items.at(i).originalPath()),
-                                               items.at(i).newName, planStatusText(row.status)));
+            lines.append(
+                u"%1 -> %2: %3"_s.arg(fileNamePart(items.at(i).originalPath()), items.at(i).newName,
+                                      plan.invalidReasons.value(i, planStatusText(row.status))));
         }
     }
     if (blocked > 5)

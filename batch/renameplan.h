@@ -60,6 +60,14 @@ struct RenamePlan
     // Each row's file as the plan found it, by its inode in its folder (0: not known); in
     // a plan for a batch where the system gives inodes, else empty.
     QList<quint64> sourceInodes;
+    // Why a row is Invalid where its new name is not the cause (a folder moved into
+    // itself, a folder in a copy), for people, by row.
+    QHash<qsizetype, QString> invalidReasons;
+    // The listed folders the batch moves: each one's path before the batch and the path
+    // its step gives it, both with a final separator. Their steps come after those of the
+    // rows inside them, so every step's paths are as the plan wrote them; the path a step
+    // gives a folder may lie in a folder that moves later.
+    QHash<QString, QString> folderMoves;
 
     qsizetype count(PlanStatus status) const { return counts[size_t(status)]; }
     // The rows whose file ends under a new path (planStatusActs).
@@ -68,8 +76,11 @@ struct RenamePlan
     bool blocked() const;
     // The path a row will have afterwards: its target, or its source when left alone.
     QString finalPath(const RenameItems &items, qsizetype row) const;
-    // Where a row that acts puts its file: the numbered path, or its folder and new name.
+    // Where a row that acts puts its file: the numbered path, or its folder and new name;
+    // as it reads after the batch, when the folder holding it moves too.
     QString targetPath(const RenameItems &items, qsizetype row) const;
+    // A path as it reads after the batch: the same, unless a folder the batch moves holds it.
+    QString pathAfterBatch(const QString &path) const;
     QString fromPath(const PlanStep &step) const
     {
         return folders.at(step.fromFolder) + step.fromName;
@@ -79,6 +90,9 @@ struct RenamePlan
         return step.toFolder < 0 ? QString() : folders.at(step.toFolder) + step.toName;
     }
 };
+
+// path as it reads after the folders were moved as moves says (RenamePlan::folderMoves).
+QString pathAfterFolderMoves(const QHash<QString, QString> &moves, const QString &path);
 
 // Decides every row's outcome for carrying out the items' NewName with options: the
 // final target (after numbering) and one status, and the order of the operations

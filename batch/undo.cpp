@@ -1,6 +1,7 @@
 #include "batch/undo.h"
 
 #include "batch/batchpaths.h"
+#include "batch/renameplan.h"
 #include "batch/undolog.h"
 #include "engine/renameitem.h"
 #include "engine/tessalyerror.h"
@@ -46,6 +47,24 @@ bool undoInterruptedMove(const UndoRecordPaths &record, FileOperations &files)
     return true;
 }
 
+// The inode of the folder at path (not through a link); nothing when no folder is there.
+std::optional<quint64> folderInodeAt(const QString &path)
+{
+    struct stat info
+    {};
+    if (::lstat(encodeFileName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return quint64(info.st_ino);
+}
+
+// Whether the folder at path is the one a record names by its inode (any folder where the
+// batch could not tell).
+bool sameFolder(const UndoRecordPaths &record, const QString &path)
+{
+    const std::optional<quint64> inode = folderInodeAt(path);
+    return inode && (*record.folder == 0 || *inode == *record.folder);
+}
+
 bool isInTrash(QStringView path)
 {
     return path.contains(u"/Trash/files/") ||
@@ -79,6 +98,10 @@ bool undoRecord(const UndoRecordPaths &record, bool certain, bool newest, Folder
 {
     const QString &original = record.original;
     const QString &moved = record.moved;
+    // A folder the batch moved goes back only if it is still that folder.
+    if (record.folder && files.entryKind(moved) != EntryKind::None && !sameFolder(record, moved))
+        return false;
+    const EntryKind own = record.folder ? EntryKind::Folder : EntryKind::File;
     // A rename would move a folder as readily as a file: the plan, made under the same
     // lock, left out every file whose new path holds a folder.
     if (std::none_of(original.cbegin(), original.cend(), isPathSeparator)) { // a bare name
@@ -123,8 +146,10 @@ bool undoRecord(const UndoRecordPaths &record, bool certain, bool newest, Folder
             files.discardPartialCopy(moved);
             if (isInTrash(moved))
                 files.releaseTrash(moved);
-            return (newest || !certain) && files.entryKind(original) == EntryKind::File;
+            return (newest || !certain) && files.entryKind(original) == own;
         }
+        if (record.folder)
+            failExists(original); // folders are never replaced, nor copied
         // A file stands at the original path. After a copy it is the source, with the
         // same content: the copy goes and the source stays as it is (a link, a name of
         // a file with several). Anything else is a file made since, which must stay.
@@ -306,6 +331,39 @@ UndoPlan planUndo(const QString &id, FileOperations &files, FileSystemView &view
         planRow.current = records.at(*toDo).moved;
         newestToDo = std::max(newestToDo, *toDo);
     }
+    // A folder the batch moved holds the rows recorded inside it before its own records:
+    // they are where the folder is now, and go back to where it will be once back.
+    const auto isFolderRow = [&](const UndoPlanRow &row) {
+        return records.at(row.records.first()).folder.has_value();
+    };
+    // Only a folder that is still the one the batch moved: what stands where another was
+    // left is not the batch's. Outer folders first, as the inner ones are where those went.
+    QList<qsizetype> folderRows;
+    for (qsizetype row = 0; row < plan.rows.size(); ++row) {
+        if (plan.rows.at(row).status != UndoStatus::Undone && isFolderRow(plan.rows.at(row)))
+            folderRows.append(row);
+    }
+    std::stable_sort(folderRows.begin(), folderRows.end(), [&](qsizetype a, qsizetype b) {
+        return plan.rows.at(a).restored.count(u'/') < plan.rows.at(b).restored.count(u'/');
+    });
+    QHash<QString, QString> foldersNow;
+    for (const qsizetype row : std::as_const(folderRows)) {
+        const UndoPlanRow &planRow = plan.rows.at(row);
+        if (sameFolder(records.at(planRow.records.first()),
+                       pathAfterFolderMoves(foldersNow, planRow.current)))
+            foldersNow.insert(planRow.restored + u'/', planRow.current + u'/');
+    }
+    QStringList restoredNow; // where each row's old path is now, when folders moved
+    if (!foldersNow.isEmpty()) {
+        for (UndoPlanRow &row : plan.rows) {
+            if (row.status != UndoStatus::Undone)
+                row.current = pathAfterFolderMoves(foldersNow, row.current);
+            restoredNow.append(pathAfterFolderMoves(foldersNow, row.restored));
+        }
+    }
+    const auto oldPathNow = [&](qsizetype row) -> const QString & {
+        return restoredNow.isEmpty() ? plan.rows.at(row).restored : restoredNow.at(row);
+    };
 
     // Files a later batch moved on from where this one left them: that batch is undone
     // first. The oldest such batch is named.
@@ -331,9 +389,9 @@ UndoPlan planUndo(const QString &id, FileOperations &files, FileSystemView &view
 
     QList<const QString *> asked;
     asked.reserve(plan.rows.size() * 2);
-    for (const UndoPlanRow &row : std::as_const(plan.rows)) {
-        if (row.status != UndoStatus::Undone)
-            asked << &row.current << &row.restored;
+    for (qsizetype row = 0; row < plan.rows.size(); ++row) {
+        if (plan.rows.at(row).status != UndoStatus::Undone)
+            asked << &plan.rows.at(row).current << &oldPathNow(row);
     }
     EntryKinds kinds(asked, files, view);
     // The row whose file stands at path: by the path's text, else by the file's identity
@@ -375,7 +433,12 @@ UndoPlan planUndo(const QString &id, FileOperations &files, FileSystemView &view
         const bool bareName =
             std::none_of(planRow.restored.cbegin(), planRow.restored.cend(), isPathSeparator);
         const EntryKind current = kinds.at(planRow.current);
-        if (current == EntryKind::Folder) {
+        const bool isFolder = isFolderRow(planRow);
+        const EntryKind own = isFolder ? EntryKind::Folder : EntryKind::File;
+        // Something else stands where the batch left the file, or another folder.
+        if ((current != EntryKind::None && current != own) ||
+            (isFolder && current == own &&
+             !sameFolder(records.at(planRow.records.first()), planRow.current))) {
             planRow.status = UndoStatus::Changed;
             continue;
         }
@@ -383,25 +446,24 @@ UndoPlan planUndo(const QString &id, FileOperations &files, FileSystemView &view
             planRow.status = UndoStatus::Restore; // reported by the undo
             continue;
         }
-        const EntryKind restored = kinds.at(planRow.restored);
+        const EntryKind restored = kinds.at(oldPathNow(row));
         if (current == EntryKind::None) {
             // The batch may never have moved it (killed before its last record took place),
             // or an undo killed just after it brought the file back could not mark it.
             // Or an undo killed within a move to another file system set it aside.
-            const bool maybeBack = uncertain ||
-                                   (lastToDo == newestToDo && restored == EntryKind::File) ||
+            const bool maybeBack = uncertain || (lastToDo == newestToDo && restored == own) ||
                                    kinds.at(setAsidePath(planRow.current)) == EntryKind::File;
             planRow.status = maybeBack ? UndoStatus::Restore : UndoStatus::Gone;
             continue;
         }
         if (restored == EntryKind::None) {
             planRow.status = UndoStatus::Restore;
-        } else if (restored == EntryKind::Folder) {
-            planRow.status = UndoStatus::Occupied;
-        } else if (const qsizetype holder = holderOf(planRow.restored);
+        } else if (const qsizetype holder = holderOf(oldPathNow(row));
                    holder >= 0 && holder != row) {
-            // Another file of the batch holds the old name; it leaves first.
+            // Another file or folder of the batch holds the old name; it leaves first.
             dependsOn[row] = holder;
+        } else if (restored != own || isFolder) {
+            planRow.status = UndoStatus::Occupied; // folders are never replaced
         } else if (files.sameFile(planRow.restored, planRow.current) ||
                    (copies && !isInTrash(planRow.current))) {
             planRow.status = UndoStatus::Restore; // one file under two names, or a copy
@@ -499,10 +561,33 @@ UndoResult carryOutUndo(const UndoPlan &plan, UserMessages &messages, FileOperat
     const FoldersClosedAtEnd closeFolders(files);
     FolderTexts folders;
     QList<bool> notBack(plan.rows.size(), false);
+    // The folders the batch moved that stay where it left them (undone before, passed
+    // over, or left out): the records before theirs name paths inside them as they were.
+    QHash<QString, QString> foldersStaying;
+    const auto folderStays = [&](const UndoRecordPaths &record) {
+        if (!record.folder)
+            return;
+        const QString moved = record.moved + u'/';
+        // A folder's way through a stepping stone is one way.
+        foldersStaying.insert(record.original + u'/', foldersStaying.value(moved, moved));
+    };
+    for (qsizetype i = count - 1; i > newest; --i) {
+        if (records.at(i).mark != UndoMark::Undone)
+            folderStays(records.at(i));
+    }
     for (qsizetype i = newest; i >= 0; --i) {
-        if (!toDo(i))
+        if (!toDo(i)) {
+            if (records.at(i).mark != UndoMark::Undone)
+                folderStays(records.at(i));
             continue;
-        const UndoRecordPaths &record = records.at(i);
+        }
+        UndoRecordPaths mapped;
+        if (!foldersStaying.isEmpty()) {
+            mapped = records.at(i);
+            mapped.original = pathAfterFolderMoves(foldersStaying, mapped.original);
+            mapped.moved = pathAfterFolderMoves(foldersStaying, mapped.moved);
+        }
+        const UndoRecordPaths &record = foldersStaying.isEmpty() ? records.at(i) : mapped;
         if (i < newest && progress.stopRequested && progress.stopRequested()) {
             messages.information(
                 translateText(
@@ -513,10 +598,12 @@ UndoResult carryOutUndo(const UndoPlan &plan, UserMessages &messages, FileOperat
         const bool certain = i < count - 1 || !plan.log.lastUncertain;
         const bool back = (!certain && undoInterruptedMove(record, files)) ||
                           undoRecord(record, certain, i == newest, folders, files);
-        logFile->mark(record, back ? UndoMark::Undone : UndoMark::PassedOver);
+        logFile->mark(records.at(i), back ? UndoMark::Undone : UndoMark::PassedOver);
         ++done;
-        if (!back)
+        if (!back) {
             notBack[rowOf.at(i)] = true;
+            folderStays(records.at(i));
+        }
         if (progress.fileDone) {
             const QStringView original = record.original;
             qsizetype nameStart = original.size();

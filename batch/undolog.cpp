@@ -111,13 +111,16 @@ QByteArray readUndoLog(const QString &path)
     return file.readAll();
 }
 
-QByteArray undoRecord(const QString &original, const QString &target)
+QByteArray undoRecord(const QString &original, const QString &target, std::optional<quint64> folder)
 {
     // The exact bytes of each name, so that the undo reaches the same files.
     const auto quoted = [](const QString &path) {
         return encodeFileName(path).replace('"', "\"\"");
     };
-    return '"' + quoted(original) + "\",\"" + quoted(target) + "\"\r\n";
+    QByteArray record = '"' + quoted(original) + "\",\"" + quoted(target) + '"';
+    if (folder)
+        record += ",folder:" + QByteArray::number(*folder);
+    return record + "\r\n";
 }
 
 namespace {
@@ -336,14 +339,15 @@ void UndoJournal::setMark(char mark)
 }
 
 void UndoJournal::append(QStringView originalFolder, QStringView originalName,
-                         QStringView targetFolder, QStringView targetName)
+                         QStringView targetFolder, QStringView targetName,
+                         std::optional<quint64> folder)
 {
     // Encoded straight into the log, as undoRecord forms it: the room for the longest
     // encoding first (a doubled quotation mark takes two bytes of the three a character
     // may need), the record's own size once written.
     const qint64 room = maxEncodedFileNameSize(originalFolder.size() + originalName.size() +
                                                targetFolder.size() + targetName.size()) +
-                        7;
+                        7 + (folder ? 28 : 0);
     if (m_fd < 0)
         open();
     if (m_size + room > m_capacity)
@@ -359,8 +363,14 @@ void UndoJournal::append(QStringView originalFolder, QStringView originalName,
     out += 3;
     out = doubleQuotationMarks(out,
                                encodeFileNameTo(targetName, encodeFileNameTo(targetFolder, out)));
-    std::memcpy(out, "\"\r\n", 3);
-    out += 3;
+    *out++ = '"';
+    if (folder) {
+        const QByteArray field = ",folder:" + QByteArray::number(*folder);
+        std::memcpy(out, field.constData(), size_t(field.size()));
+        out += field.size();
+    }
+    std::memcpy(out, "\r\n", 2);
+    out += 2;
     m_sizeBeforeLast = m_size;
     m_size += out - start;
     ++m_records;
@@ -486,13 +496,37 @@ struct QuotedPath
     QByteArrayView bytes() const { return doubled ? QByteArrayView(unquoted) : inLog; }
 };
 
+// The ",folder:INODE" after a folder's two paths, from text[at] (after the comma) to the
+// line's end.
+std::optional<quint64> readFolderField(QByteArrayView text, qsizetype at, qsizetype *end)
+{
+    constexpr QByteArrayView prefix = "folder:";
+    if (text.size() - at < prefix.size() || text.sliced(at, prefix.size()) != prefix)
+        return std::nullopt;
+    qsizetype i = at + prefix.size();
+    const qsizetype digits = i;
+    while (i < text.size() && text.at(i) >= '0' && text.at(i) <= '9')
+        ++i;
+    bool ok = false;
+    const quint64 inode = text.sliced(digits, i - digits).toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    *end = i;
+    return inode;
+}
+
 bool readQuotedPaths(QByteArrayView text, qsizetype at, QuotationMarks &marks, QuotedPath paths[2],
-                     qsizetype *end)
+                     std::optional<quint64> *folder, qsizetype *end)
 {
     qsizetype i = at;
+    folder->reset();
     for (int field = 0;; ++field) {
-        if (field == 2)
-            return false; // a third path
+        if (field == 2) {
+            *folder = readFolderField(text, i, &i);
+            if (!*folder)
+                return false; // a third path
+            break;
+        }
         if (field > 0 && (i >= text.size() || text.at(i) != '"'))
             return false;
         QuotedPath &path = paths[field];
@@ -527,6 +561,7 @@ bool readQuotedPaths(QByteArrayView text, qsizetype at, QuotationMarks &marks, Q
             return false;
         break;
     }
+
     while (i < text.size() && !isLineEnd(text.at(i)) && isBlank(text.at(i)))
         ++i;
     if (i < text.size() && !isLineEnd(text.at(i)))
@@ -540,12 +575,12 @@ bool readQuotedPaths(QByteArrayView text, qsizetype at, QuotationMarks &marks, Q
 // hold line ends. Returns false when the bytes are no such record; else *end is where
 // the record's line ends (its CR or LF, or the end of the text).
 bool readQuotedRecord(QByteArrayView text, qsizetype at, QuotationMarks &marks, QuotedPath paths[2],
-                      qsizetype *end)
+                      std::optional<quint64> *folder, qsizetype *end)
 {
     const qsizetype firstMark = marks.from(at + 1);
     if (firstMark >= 0 && firstMark == marks.noRecordAfter)
         return false;
-    if (readQuotedPaths(text, at, marks, paths, end))
+    if (readQuotedPaths(text, at, marks, paths, folder, end))
         return true;
     marks.noRecordAfter = firstMark;
     return false;
@@ -561,8 +596,8 @@ std::optional<UndoRecordPaths> recordOf(QByteArrayView original, QByteArrayView 
     if (!original.startsWith('/') && original.contains('/'))
         return std::nullopt;
     if (allUtf8)
-        return UndoRecordPaths{QString::fromUtf8(original), QString::fromUtf8(moved)};
-    return UndoRecordPaths{decodeFileName(original), decodeFileName(moved)};
+        return UndoRecordPaths{QString::fromUtf8(original), QString::fromUtf8(moved), {}};
+    return UndoRecordPaths{decodeFileName(original), decodeFileName(moved), {}};
 }
 
 // A record on one line in the forms older logs and people wrote: with or without its
@@ -600,8 +635,12 @@ std::optional<UndoRecordPaths> readRecord(QByteArrayView text, qsizetype at, Quo
     std::optional<UndoRecordPaths> record;
     const UndoMark mark = isWrittenMark(first) ? UndoMark(first) : UndoMark::None;
     QuotedPath paths[2];
-    if ((first == '"' || mark != UndoMark::None) && readQuotedRecord(text, at, marks, paths, end)) {
+    std::optional<quint64> folder;
+    if ((first == '"' || mark != UndoMark::None) &&
+        readQuotedRecord(text, at, marks, paths, &folder, end)) {
         record = recordOf(paths[0].bytes(), paths[1].bytes(), allUtf8);
+        if (record)
+            record->folder = folder;
     } else {
         *end = lineEndFrom(text, at);
         const QByteArrayView line = text.sliced(at, *end - at);

@@ -62,9 +62,12 @@ public:
     // Records one operation that is about to be done. The first record replaces the
     // previous batch's log. Throws "Cannot create file ..." when the log cannot take it.
     void append(QStringView original, QStringView target) { append(original, {}, target, {}); }
-    // The same with each path given as its folder (ending in a separator) and name.
+    // The same with each path given as its folder (ending in a separator) and name. A
+    // folder moved as a whole is recorded with its inode (folder), by which an undo knows
+    // it is the same folder: a folder keeps its inode on its way, as a batch never moves
+    // one to another file system.
     void append(QStringView originalFolder, QStringView originalName, QStringView targetFolder,
-                QStringView targetName);
+                QStringView targetName, std::optional<quint64> folder = std::nullopt);
     // Puts the log (its header and reserved space on disk) in place of the previous one
     // now rather than with the first record: before a step that prepares anything, such
     // as the Trash's note of a file about to go there.
@@ -131,8 +134,10 @@ QByteArray readUndoLog(const QString &path);
 
 // One record of the log as written: the path before and the path after, each between
 // quotation marks, a quotation mark inside a path doubled and a line end inside one
-// kept as it is (RFC 4180), then CR LF.
-QByteArray undoRecord(const QString &original, const QString &target);
+// kept as it is (RFC 4180), then, for a folder moved as a whole, ",folder:" and its
+// inode in decimal digits, then CR LF.
+QByteArray undoRecord(const QString &original, const QString &target,
+                      std::optional<quint64> folder = std::nullopt);
 
 // What an undo has done with a record, written over the record's first byte (its
 // opening quotation mark) in the log itself, so that an undo that is stopped or killed
@@ -150,6 +155,8 @@ struct UndoRecordPaths
 {
     QString original;
     QString moved;
+    // A folder moved as a whole: its inode (0 where the batch could not tell it).
+    std::optional<quint64> folder;
     UndoMark mark = UndoMark::None;
     qsizetype at = -1; // where the record's first byte is in the log's bytes
 };

@@ -476,6 +476,52 @@ void planShapes(QTextStream &out, int count, int rounds)
     }
 }
 
+// A tree of count files in count / 100 folders on /dev/shm, each file and folder given a
+// new name: the plan of the files alone, and of the folders and files together, which
+// orders every step inside a folder before the folder's own; best of rounds.
+void folderTreePlans(QTextStream &out, int count, int rounds)
+{
+    QTemporaryDir root(u"/dev/shm/tessaly-bench-XXXXXX"_s);
+    const int folders = std::max(1, count / 100);
+    RenameItems files;
+    RenameItems both;
+    for (int f = 0; f < folders; ++f) {
+        const QString folder = root.filePath(u"album%1"_s.arg(f, 4, 10, QChar(u'0')));
+        RenameItem folderItem = makeRenameItem(folder);
+        folderItem.isFolder = true;
+        folderItem.newName = u"r_"_s + folderItem.fileName;
+        both.append(folderItem);
+        for (const QString &path : makeFiles(folder, count / folders)) {
+            RenameItem item = makeRenameItem(path);
+            item.newName = u"r_"_s + item.fileName;
+            files.append(item);
+            both.append(item);
+        }
+    }
+    const auto bestPlan = [&](const RenameItems &items, qsizetype *steps) {
+        double best = 1e9;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            SystemFileSystemView view;
+            const RenamePlan plan = planBatch(items, RenameOptions(), view, true);
+            best = std::min(best, seconds(timer));
+            *steps = plan.steps.size();
+        }
+        return best;
+    };
+    qsizetype fileSteps = 0;
+    qsizetype allSteps = 0;
+    const double filesAlone = bestPlan(files, &fileSteps);
+    const double together = bestPlan(both, &allSteps);
+    out << "(t) plan of " << files.size() << " files in " << folders
+        << " folders in /dev/shm: files alone " << QString::number(filesAlone, 'f', 3) << " s ("
+        << fileSteps << " steps), folders and files together " << QString::number(together, 'f', 3)
+        << " s (" << allSteps << " steps), " << QString::number(together / filesAlone, 'f', 2)
+        << "x\n";
+    out.flush();
+}
+
 // The stages of tessaly-cli before its first rename, for count files of one folder on
 // /dev/shm: listing, natural order, preview and the plan, which takes the folder's
 // names from the listing as tessaly-cli does; best of rounds.
@@ -686,11 +732,12 @@ int main(int argc, char *argv[])
     // tessaly-bench [ITEMS] [SCENARIOS]: SCENARIOS picks some by letter, such as "ad";
     // "s" sorts 100,000 and 1,000,000 names in natural order; "k" sorts by modified time
     // and by date taken; "n" times the plan of
-    // ITEMS plain renames, swaps and files numbered into one name;
+    // ITEMS plain renames, swaps and files numbered into one name; "t" the plan of ITEMS
+    // files in ITEMS / 100 folders, alone and with their folders renamed too;
     // "g" adds ITEMS files of a folder through the main window, then gives the window's
     // figures for 10,000 to 1,000,000 files ("w": one such line for ITEMS files).
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"abcdefghknsy"_s;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"abcdefghknsty"_s;
     const int rounds = 5;
     const QList<Scenario> scenarios{
         {"(a) {name}", [](RenameOptions &) {}},
@@ -749,6 +796,8 @@ int main(int argc, char *argv[])
         historyFigures(out, 100, rounds);
     if (only.contains(u'n'))
         planShapes(out, count, rounds);
+    if (only.contains(u't'))
+        folderTreePlans(out, count, rounds);
     if (only.contains(u'p')) {
         // tmpfs lists a folder in the order its files were made, ext4 in hash order,
         // which scatters the names in memory once they are sorted.

@@ -798,13 +798,14 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
             for (qsizetype i = 0; i < plannedItems.size(); ++i) {
                 const PlannedRow &row = plan.rows.at(i);
                 const QString source = plannedItems.at(i).originalPath();
-                // Rows that would act or that are blocked show the path they ask for.
+                // Rows that would act or that are blocked show the path they ask for; the
+                // others stay, in a folder of the batch that may move.
                 const bool asked = row.status == PlanStatus::Duplicate ||
                                    row.status == PlanStatus::Folder ||
                                    row.status == PlanStatus::Invalid;
                 const QString shown = planStatusActs(row.status) || (asked && row.folder >= 0)
                                           ? plan.targetPath(plannedItems, i)
-                                          : source;
+                                          : plan.pathAfterBatch(source);
                 ++counts[planStatusWord(row.status)];
                 if (reportAfter) {
                     planned.append({source, shown, row.status});

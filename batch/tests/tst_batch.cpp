@@ -252,7 +252,40 @@ struct UndoCase
 
 } // namespace
 
+// A batch of folders, or of folders and the files in them, on a small tree.
+struct FolderScenario
+{
+    QStringList tree = {};   // files (each holding its own path) and folders ("name/")
+    QStringList listed = {}; // the list in order; "name/" lists a folder as an item
+    OptionsEdit edit = {};
+    QStringList names = {};    // for {list}
+    QStringList statuses = {}; // the plan's word for each row
+    Tree after = {};           // as readTreeWithFolders reads it; empty: as before
+};
+
+// Files by their paths and content, folders as "path/" with no content: empty folders
+// show, and so does every folder's name.
+Tree readTreeWithFolders(const QString &root)
+{
+    Tree tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (it.fileInfo().isDir()) {
+            tree.insert(relative + u'/', QString());
+            continue;
+        }
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        tree.insert(relative, QString::fromUtf8(file.readAll()));
+    }
+    return tree;
+}
+
 Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(FolderScenario)
 Q_DECLARE_METATYPE(UndoCase)
 
 class TestBatch : public QObject
@@ -308,8 +341,15 @@ private slots:
     void anyNameMovedLoggedAndUndone_data();
     void anyNameMovedLoggedAndUndone();
     void movesRefuseNul();
+    void foldersAsItems_data();
+    void foldersAsItems();
+    void folderBatchesFailingAtEveryStepUndoCompletely();
+    void undoLeavesAFolderThatIsNotTheSame();
+    void folderRecordBytes();
+    void folderStaysOnItsFileSystem();
 
 private:
+    RenameItems listedWithFolders(const QStringList &relative) const;
     RenameItems listed(const QStringList &relative) const;
     void preview(RenameItems &items, const RenameOptions &options);
     QStringList logRecords() const;
@@ -344,6 +384,17 @@ RenameItems TestBatch::listed(const QStringList &relative) const
     RenameItems items;
     for (const QString &path : relative)
         items.append(makeRenameItem(m_root->filePath(path)));
+    return items;
+}
+
+RenameItems TestBatch::listedWithFolders(const QStringList &relative) const
+{
+    RenameItems items;
+    for (const QString &path : relative) {
+        const bool folder = path.endsWith(u'/');
+        items.append(makeRenameItem(m_root->filePath(folder ? path.chopped(1) : path)));
+        items.last().isFolder = folder;
+    }
     return items;
 }
 
@@ -2287,6 +2338,331 @@ void TestBatch::movesRefuseNul()
         }
     }
     QCOMPARE(readEntries(m_root->path()), before);
+}
+
+void TestBatch::foldersAsItems_data()
+{
+    QTest::addColumn<FolderScenario>("scenario");
+    const auto pattern = [](const QString &text, int conflict = ConflictMode::AutoNumber) {
+        return OptionsEdit([text, conflict](RenameOptions &o) {
+            o.pattern = text;
+            o.conflict = conflict;
+        });
+    };
+    const auto moveInto = [](const QString &destination) {
+        return OptionsEdit([destination](RenameOptions &o) {
+            o.batchMode = BatchMode::MoveToFolder;
+            o.destination = u"<root>/"_s + destination;
+        });
+    };
+
+    QTest::newRow("folders-only") << FolderScenario{.tree = {u"A/1.txt"_s, u"B/"_s, u"c.txt"_s},
+                                                    .listed = {u"A/"_s, u"B/"_s},
+                                                    .edit = pattern(u"{name}-x"_s),
+                                                    .statuses = {u"rename"_s, u"rename"_s},
+                                                    .after = {{u"A-x/"_s, {}},
+                                                              {u"A-x/1.txt"_s, u"A/1.txt"_s},
+                                                              {u"B-x/"_s, {}},
+                                                              {u"c.txt"_s, u"c.txt"_s}}};
+    // Each name is made from the paths before the batch; each ends where its folder went.
+    QTest::newRow("folder-and-its-files")
+        << FolderScenario{.tree = {u"top/A/1.txt"_s, u"top/A/2.txt"_s, u"top/A/keep.txt"_s},
+                          .listed = {u"top/A/"_s, u"top/A/1.txt"_s, u"top/A/2.txt"_s},
+                          .edit = pattern(u"{parent}_{name}"_s),
+                          .statuses = {u"rename"_s, u"rename"_s, u"rename"_s},
+                          .after = {{u"top/"_s, {}},
+                                    {u"top/top_A/"_s, {}},
+                                    {u"top/top_A/A_1.txt"_s, u"top/A/1.txt"_s},
+                                    {u"top/top_A/A_2.txt"_s, u"top/A/2.txt"_s},
+                                    {u"top/top_A/keep.txt"_s, u"top/A/keep.txt"_s}}};
+    // Listed outermost first, renamed innermost first.
+    QTest::newRow("nested-at-every-depth")
+        << FolderScenario{.tree = {u"a/b/c/f.txt"_s, u"a/b/g.txt"_s},
+                          .listed = {u"a/"_s, u"a/b/"_s, u"a/b/c/"_s, u"a/b/c/f.txt"_s},
+                          .edit = pattern(u"{name}2"_s),
+                          .statuses = {u"rename"_s, u"rename"_s, u"rename"_s, u"rename"_s},
+                          .after = {{u"a2/"_s, {}},
+                                    {u"a2/b2/"_s, {}},
+                                    {u"a2/b2/c2/"_s, {}},
+                                    {u"a2/b2/c2/f2.txt"_s, u"a/b/c/f.txt"_s},
+                                    {u"a2/b2/g.txt"_s, u"a/b/g.txt"_s}}};
+    QTest::newRow("swap-of-two-folders-with-their-files")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"B/2.txt"_s},
+                          .listed = {u"A/"_s, u"A/1.txt"_s, u"B/"_s, u"B/2.txt"_s},
+                          .edit = pattern(u"{list}"_s),
+                          .names = {u"B"_s, u"one"_s, u"A"_s, u"two"_s},
+                          .statuses = {u"rename"_s, u"rename"_s, u"rename"_s, u"rename"_s},
+                          .after = {{u"A/"_s, {}},
+                                    {u"A/two.txt"_s, u"B/2.txt"_s},
+                                    {u"B/"_s, {}},
+                                    {u"B/one.txt"_s, u"A/1.txt"_s}}};
+    QTest::newRow("chain-of-folders") << FolderScenario{.tree = {u"A/1.txt"_s, u"B/2.txt"_s},
+                                                        .listed = {u"A/"_s, u"B/"_s},
+                                                        .edit = pattern(u"{list}"_s),
+                                                        .names = {u"B"_s, u"C"_s},
+                                                        .statuses = {u"rename"_s, u"rename"_s},
+                                                        .after = {{u"B/"_s, {}},
+                                                                  {u"B/1.txt"_s, u"A/1.txt"_s},
+                                                                  {u"C/"_s, {}},
+                                                                  {u"C/2.txt"_s, u"B/2.txt"_s}}};
+    // A folder's name keeps its dot: it has no extension to number around.
+    QTest::newRow("folder-target-numbered")
+        << FolderScenario{.tree = {u"A/"_s, u"Trip.2024/"_s},
+                          .listed = {u"A/"_s},
+                          .edit = pattern(u"Trip.2024"_s),
+                          .statuses = {u"numbered"_s},
+                          .after = {{u"Trip.2024/"_s, {}}, {u"Trip.2024 (1)/"_s, {}}}};
+    QTest::newRow("folder-target-skipped")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"B/2.txt"_s},
+                          .listed = {u"A/"_s},
+                          .edit = pattern(u"B"_s, ConflictMode::Skip),
+                          .statuses = {u"skip"_s}};
+    QTest::newRow("folder-target-never-overwritten")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"B/2.txt"_s},
+                          .listed = {u"A/"_s},
+                          .edit = pattern(u"B"_s, ConflictMode::Overwrite),
+                          .statuses = {u"folder"_s}};
+    // A listed folder that stays holds its name as any folder does.
+    QTest::newRow("listed-folder-staying-never-overwritten")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"B/2.txt"_s},
+                          .listed = {u"A/"_s, u"B/"_s},
+                          .edit = pattern(u"B"_s, ConflictMode::Overwrite),
+                          .statuses = {u"duplicate"_s, u"duplicate"_s}};
+    QTest::newRow("file-target-overwritten-by-a-folder")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"B"_s},
+                          .listed = {u"A/"_s},
+                          .edit = pattern(u"B"_s, ConflictMode::Overwrite),
+                          .statuses = {u"overwrite"_s},
+                          .after = {{u"B/"_s, {}}, {u"B/1.txt"_s, u"A/1.txt"_s}}};
+    QTest::newRow("folder-gone-or-now-a-file")
+        << FolderScenario{.tree = {u"A"_s},
+                          .listed = {u"A/"_s, u"B/"_s},
+                          .edit = pattern(u"{name}-x"_s),
+                          .statuses = {u"missing"_s, u"missing"_s}};
+    QTest::newRow("folder-into-itself") << FolderScenario{.tree = {u"A/sub/1.txt"_s, u"B/"_s},
+                                                          .listed = {u"B/"_s, u"A/"_s},
+                                                          .edit = moveInto(u"A/sub"_s),
+                                                          .statuses = {u"rename"_s, u"invalid"_s}};
+    QTest::newRow("folder-into-its-own-place") << FolderScenario{.tree = {u"A/1.txt"_s},
+                                                                 .listed = {u"A/"_s},
+                                                                 .edit = moveInto(u"A"_s),
+                                                                 .statuses = {u"invalid"_s}};
+    QTest::newRow("folders-are-not-copied")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"b.txt"_s},
+                          .listed = {u"A/"_s, u"b.txt"_s},
+                          .edit =
+                              [](RenameOptions &o) {
+                                  o.batchMode = BatchMode::CopyToFolder;
+                                  o.destination = u"<root>/out"_s;
+                              },
+                          .statuses = {u"invalid"_s, u"rename"_s}};
+    // The files leave their folder before it moves.
+    QTest::newRow("move-folders-and-files-into-a-destination")
+        << FolderScenario{.tree = {u"A/1.txt"_s, u"A/2.txt"_s, u"B/"_s, u"c.txt"_s},
+                          .listed = {u"A/"_s, u"A/1.txt"_s, u"B/"_s, u"c.txt"_s},
+                          .edit = moveInto(u"out"_s),
+                          .statuses = {u"rename"_s, u"rename"_s, u"rename"_s, u"rename"_s},
+                          .after = {{u"out/"_s, {}},
+                                    {u"out/A/"_s, {}},
+                                    {u"out/A/2.txt"_s, u"A/2.txt"_s},
+                                    {u"out/1.txt"_s, u"A/1.txt"_s},
+                                    {u"out/B/"_s, {}},
+                                    {u"out/c.txt"_s, u"c.txt"_s}}};
+    // Its way out is where the folder holding it stands, and that folder waits for it.
+    QTest::newRow("file-out-to-its-moving-folder's-place")
+        << FolderScenario{.tree = {u"out/A/A"_s},
+                          .listed = {u"out/A/A"_s, u"out/A/"_s},
+                          .edit =
+                              [](RenameOptions &o) {
+                                  o.batchMode = BatchMode::MoveToFolder;
+                                  o.destination = u"<root>/out"_s;
+                                  o.pattern = u"{list}"_s;
+                              },
+                          .names = {u"A"_s, u"Z"_s},
+                          .statuses = {u"invalid"_s, u"invalid"_s}};
+}
+
+void TestBatch::foldersAsItems()
+{
+    QFETCH(FolderScenario, scenario);
+    for (const QString &entry : scenario.tree) {
+        if (entry.endsWith(u'/'))
+            m_root->folder(entry);
+        else
+            m_root->file(entry, entry.toUtf8());
+    }
+    const Tree start = readTreeWithFolders(m_root->path());
+    RenameItems items = listedWithFolders(scenario.listed);
+    RenameOptions options;
+    scenario.edit(options);
+    options.destination.replace(u"<root>"_s, m_root->path());
+    RecordingMessages quiet;
+    QVERIFY(previewNames(items, options, scenario.names, quiet));
+
+    SystemFileSystemView view;
+    const RenamePlan plan = planBatch(items, options, view, true);
+    QStringList words;
+    for (const PlannedRow &row : plan.rows)
+        words.append(planStatusWord(row.status));
+    QCOMPARE(words, scenario.statuses);
+    for (qsizetype i = 0; i < plan.rows.size(); ++i) {
+        // A folder kept out of a move or copy says why.
+        if (items.at(i).isFolder && plan.rows.at(i).status == PlanStatus::Invalid)
+            QVERIFY2(!plan.invalidReasons.value(i).isEmpty(), qPrintable(scenario.listed.at(i)));
+    }
+    const Tree expected = scenario.after.isEmpty() ? start : scenario.after;
+    if (plan.blocked()) {
+        QVERIFY(!runBatch(items, options, m_messages, m_files));
+        QCOMPARE(readTreeWithFolders(m_root->path()), start);
+        return;
+    }
+    QStringList finalPaths;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        finalPaths.append(plan.finalPath(items, i));
+    executePlan(items, plan, options, m_messages, m_files);
+    QVERIFY2(m_messages.texts().front().startsWith(u"Batch completed."_s),
+             qPrintable(m_messages.texts().join(u'\n')));
+    QCOMPARE(readTreeWithFolders(m_root->path()), expected);
+    // The plan said where each item ends, and the list now names it there.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (plan.rows.at(i).status == PlanStatus::Missing)
+            continue;
+        const QString where = rel(finalPaths.at(i)) + (items.at(i).isFolder ? u"/"_s : u""_s);
+        QVERIFY2(expected.contains(where), qPrintable(where));
+        if (!items.at(i).isFolder)
+            QCOMPARE(expected.value(where), scenario.listed.at(i));
+        QCOMPARE(items.at(i).originalPath(), finalPaths.at(i));
+    }
+    if (plan.actingCount() == 0)
+        return;
+    // Folders are logged with their identity, and come back with the files.
+    bool folderRecord = false;
+    {
+        QFile log(undoLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        for (const UndoRecordPaths &record : parseUndoLog(log.readAll()).records)
+            folderRecord = folderRecord || (record.folder && *record.folder != 0);
+    }
+    QCOMPARE(folderRecord, std::any_of(items.cbegin(), items.cend(),
+                                       [](const RenameItem &item) { return item.isFolder; }));
+    undoLastBatch(m_messages, m_files);
+    QCOMPARE(m_messages.texts().back(), u"Undo completed for the last rename operation."_s);
+    Tree undone = readTreeWithFolders(m_root->path());
+    if (!start.contains(u"out/"_s))
+        undone.remove(u"out/"_s); // the destination the batch made stays, empty
+    QCOMPARE(undone, start);
+}
+
+// A batch that stops at any step, folders and their files moving through stepping stones
+// and chains, is undone to exactly the tree it started from.
+void TestBatch::folderBatchesFailingAtEveryStepUndoCompletely()
+{
+    const QStringList tree{u"A/1.txt"_s, u"A/B/2.txt"_s, u"C/3.txt"_s, u"C/D/"_s};
+    for (const QString &entry : tree) {
+        if (entry.endsWith(u'/'))
+            m_root->folder(entry);
+        else
+            m_root->file(entry, entry.toUtf8());
+    }
+    const Tree start = readTreeWithFolders(m_root->path());
+    const QStringList listed{u"A/"_s, u"A/1.txt"_s, u"A/B/"_s, u"A/B/2.txt"_s,
+                             u"C/"_s, u"C/3.txt"_s, u"C/D/"_s};
+    // A and C swap; B becomes D's name-sake; the files take new names.
+    const QStringList names{u"C"_s, u"x.txt"_s, u"D"_s, u"y.txt"_s, u"A"_s, u"z.txt"_s, u"B"_s};
+    for (int failAt = 1; failAt <= 9; ++failAt) {
+        RenameItems items = listedWithFolders(listed);
+        RenameOptions options;
+        options.pattern = u"{list}"_s;
+        RecordingMessages quiet;
+        QVERIFY(previewNames(items, options, names, quiet));
+        FailingFileOperations failing(failAt);
+        bool failed = false;
+        try {
+            runBatch(items, options, m_messages, failing);
+        } catch (const TessalyError &) {
+            failed = true;
+        }
+        if (failAt == 1)
+            QVERIFY(failed);
+        if (QFile::exists(undoLogPath()))
+            undoLastBatch(m_messages, m_files);
+        QVERIFY2(readTreeWithFolders(m_root->path()) == start, qPrintable(u"%1"_s.arg(failAt)));
+    }
+}
+
+void TestBatch::undoLeavesAFolderThatIsNotTheSame()
+{
+    m_root->file(u"A/1.txt"_s, "1");
+    m_root->file(u"A/2.txt"_s, "2");
+    RenameItems items = listedWithFolders({u"A/"_s, u"A/1.txt"_s});
+    RenameOptions options;
+    options.pattern = u"{name}-x"_s;
+    preview(items, options);
+    QVERIFY(runBatch(items, options, m_messages, m_files));
+    // Another folder now stands where the batch left A.
+    QVERIFY(QDir(m_root->path()).rename(u"A-x"_s, u"elsewhere"_s));
+    m_root->file(u"A-x/1-x.txt"_s, "new");
+    const Tree before = readTreeWithFolders(m_root->path());
+    undoLastBatch(m_messages, m_files);
+    QVERIFY(m_messages.texts().back().contains(u"could not be brought back"_s));
+    QCOMPARE(readTreeWithFolders(m_root->path()), before);
+}
+
+// A folder's record carries its inode after the two paths; a reader takes nothing else
+// there.
+void TestBatch::folderRecordBytes()
+{
+    m_root->file(u"A/1.txt"_s, "1");
+    RenameItems items = listedWithFolders({u"A/"_s});
+    RenameOptions options;
+    options.pattern = u"B"_s;
+    preview(items, options);
+    QVERIFY(runBatch(items, options, m_messages, m_files));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(m_root->filePath(u"B"_s)).constData(), &info), 0);
+    const QString a = m_root->filePath(u"A"_s);
+    const QString b = m_root->filePath(u"B"_s);
+    const QByteArray record = undoRecord(a, b, quint64(info.st_ino));
+    QCOMPARE(record, "\"" + a.toUtf8() + "\",\"" + b.toUtf8() +
+                         "\",folder:" + QByteArray::number(quint64(info.st_ino)) + "\r\n");
+    QFile log(undoLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), "\xEF\xBB\xBFOriginal,New\r\n" + record);
+
+    const UndoLogContent read = parseUndoLog("Original,New\r\n" + record + "\"" + a.toUtf8() +
+                                             "\",\"" + b.toUtf8() + "\",folder:x\r\n");
+    QCOMPARE(read.records.size(), 1);
+    QCOMPARE(read.records.first().folder, std::optional<quint64>(info.st_ino));
+    QCOMPARE(read.unreadable, 1);
+}
+
+void TestBatch::folderStaysOnItsFileSystem()
+{
+    const std::unique_ptr<TestDir> other = otherFileSystem(*m_root);
+    if (!other)
+        QSKIP("no second file system here");
+    m_root->file(u"A/1.txt"_s, "1");
+    RenameItems items = listedWithFolders({u"A/"_s});
+    RenameOptions options;
+    options.batchMode = BatchMode::MoveToFolder;
+    options.destination = other->filePath(u"new/deeper"_s);
+    preview(items, options);
+    SystemFileSystemView view;
+    const RenamePlan plan = planBatch(items, options, view, true);
+    QCOMPARE(plan.rows.first().status, PlanStatus::Invalid);
+    QCOMPARE(plan.invalidReasons.value(0), u"A folder cannot be moved to another file system."_s);
+    QVERIFY(planBlockedMessage(items, plan).contains(plan.invalidReasons.value(0)));
+    // Nor does a move that meets another file system at run time take it apart.
+    try {
+        m_files.move(m_root->filePath(u"A"_s), other->filePath(u"A"_s));
+        QFAIL("no error");
+    } catch (const TessalyError &error) {
+        // Qt's portable rename only says that it failed.
+        if (callsUnderTest() != FileSystemCalls::QtOnly)
+            QVERIFY(
+                error.message().startsWith(u"A folder cannot be moved to another file system"_s));
+    }
+    QCOMPARE(readTreeWithFolders(m_root->path()), (Tree{{u"A/"_s, {}}, {u"A/1.txt"_s, u"1"_s}}));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)
