@@ -24,9 +24,10 @@ namespace {
 class RuntimeNames
 {
 public:
-    RuntimeNames(const RenamePlan &plan, FileOperations &files)
+    RuntimeNames(const RenamePlan &plan, FileOperations &files, bool folderExtensions)
         : m_plan(plan)
         , m_files(files)
+        , m_folderExtensions(folderExtensions)
     {}
 
     // A "base (n)ext" in folder (ending in a separator) beside name that is free now and
@@ -36,7 +37,7 @@ public:
     {
         QString base = item.newName;
         QString ext;
-        if (!item.isFolder)
+        if (!item.isFolder || m_folderExtensions)
             splitFileName(item.newName, &base, &ext);
         return m_free.numbered(folder, base, ext,
                                [&](const QString &name) { return taken(folder, name); });
@@ -63,6 +64,7 @@ private:
 
     const RenamePlan &m_plan;
     FileOperations &m_files;
+    const bool m_folderExtensions;
     QSet<QString> m_planned;
     FreeNames m_free; // each series resumes where it stopped; the disk is asked each time
 };
@@ -169,7 +171,7 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
     if (!plan.destination.isEmpty() && !files.folderExists(plan.destination))
         files.makeFolders(plan.destination);
     const FoldersClosedAtEnd closeFolders(files);
-    RuntimeNames names(plan, files);
+    RuntimeNames names(plan, files, options.folderExtensions);
     QList<bool> passedOver; // sized on first use
     qsizetype &differed = outcome.differed;
     qsizetype finished = 0; // rows done or passed over
@@ -215,7 +217,7 @@ BatchOutcome executePlan(RenameItems &items, const RenamePlan &plan, const Renam
     doneRows.rows.reserve(outcome.total);
     // The listed folders moved so far, as RenamePlan::folderMoves has them: the rows inside
     // them are where those moves took them.
-    QHash<QString, QString> movedFolders;
+    QHash<QString, QString> &movedFolders = outcome.movedFolders;
 
     const qsizetype stepCount = plan.steps.size();
     for (qsizetype i = 0; i < stepCount; ++i) {

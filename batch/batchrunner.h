@@ -38,6 +38,9 @@ struct BatchOutcome
     QList<qsizetype> unverified;
     // The batch's id in the history; empty when it did nothing.
     QString batchId;
+    // The listed folders it moved, as RenamePlan::folderMoves has them: other paths of the
+    // list inside them are where pathAfterFolderMoves says.
+    QHash<QString, QString> movedFolders;
 };
 
 // Carries out a plan made for these items and options, step by step, recording each

@@ -403,8 +403,11 @@ private:
     // copied, and not moved into itself or a folder inside it. Sets its reason.
     bool folderStaysOut(qsizetype row);
     // A new name for the row is split into name and extension as a file's is; a folder's
-    // name is whole.
-    bool splitsName(qsizetype row) const { return row < 0 || !m_items.at(row).isFolder; }
+    // name is whole unless the options split it too.
+    bool splitsName(qsizetype row) const
+    {
+        return row < 0 || !m_items.at(row).isFolder || m_options.folderExtensions;
+    }
 
     const RenameItems &m_items;
     const RenameOptions &m_options;

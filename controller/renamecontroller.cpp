@@ -474,8 +474,14 @@ void RenameController::startBatch(const RenamePlan &plan, const RenameOptions &o
                       emit planned(m_plan.rows.size() == m_files.count());
                       return;
                   }
+                  // Rows the filter hides may lie in folders the batch moved.
+                  const QHash<QString, QString> &movedFolders = job->outcome().movedFolders;
                   m_files.updateShownItems(
-                      [&](RenameItems &list) { list = std::move(job->items()); });
+                      [&](RenameItems &list) { list = std::move(job->items()); },
+                      [&](RenameItem &item) {
+                          if (!movedFolders.isEmpty())
+                              item.folder = pathAfterFolderMoves(movedFolders, item.folder);
+                      });
                   emit workFinished(messages->messages);
                   emit filesMoved();
               });

@@ -97,7 +97,7 @@ QString nameRange(const QString &name, const QString &startText, const QString &
 }
 
 QString expandFormattedKeywords(const QString &text, const RenameItem &item,
-                                const LocaleFormat &locale)
+                                const LocaleFormat &locale, FolderNames folders)
 {
     if (!text.contains(u'{'))
         return text;
@@ -141,7 +141,7 @@ QString expandFormattedKeywords(const QString &text, const RenameItem &item,
             continue;
         }
         const QString value =
-            nameRange(item.originalName().toString(), match->first, match->second);
+            nameRange(item.originalName(folders).toString(), match->first, match->second);
         const qsizetype shift = value.size() - (match->end - match->start);
         for (auto &range : inserted) {
             // Parts of earlier values that the match covered are gone with it.
@@ -168,7 +168,8 @@ QString expandFormattedKeywords(const QString &text, const RenameItem &item,
         return false;
     }();
     if (wantsSize) {
-        const std::optional<QSize> size = readImageSize(item.originalPath());
+        const std::optional<QSize> size =
+            item.isFolder ? std::nullopt : readImageSize(item.originalPath());
         replaceAllCaseless(result, "{imgw}"_L1, size ? QString::number(size->width()) : QString());
         replaceAllCaseless(result, "{imgh}"_L1, size ? QString::number(size->height()) : QString());
     }

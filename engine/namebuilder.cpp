@@ -169,6 +169,7 @@ NameBuilder::NameBuilder(const RenameOptions &options, const QStringList &import
     , m_digits(std::clamp(intOrDefault(options.digits, 3), 1, 10))
     , m_operations(NameOperations::fromOptions(options))
     , m_importedNames(importedNames)
+    , m_folderNames(options.folderExtensions ? FolderNames::SplitAtLastDot : FolderNames::Whole)
 {
     refreshLocalTimeZone();
     const QString newExt = trimControl(options.newExt);
@@ -189,15 +190,17 @@ template <typename CounterText>
 QString NameBuilder::expandKeywords(const QString &pattern, const RenameItem &item, int index,
                                     CounterText &counterText)
 {
-    KeywordText text(expandFormattedKeywords(pattern, item, m_locale));
+    KeywordText text(expandFormattedKeywords(pattern, item, m_locale, m_folderNames));
     // Every value is computed only when its keyword occurs; none of them has effects.
     text.replace(QLatin1StringView("{name}"), [&] {
-        return applyNameOperations(item.originalName(), index, m_operations, m_importedNames);
+        return applyNameOperations(item.originalName(m_folderNames), index, m_operations,
+                                   m_importedNames);
     });
     text.replace(QLatin1StringView("{list}"), [&] {
         return index >= 0 && index < m_importedNames.size() ? m_importedNames.at(index) : QString();
     });
-    text.replace(QLatin1StringView("{ext}"), [&] { return item.ext().mid(1).toString(); });
+    text.replace(QLatin1StringView("{ext}"),
+                 [&] { return item.ext(m_folderNames).mid(1).toString(); });
     text.replace(QLatin1StringView("{counter}"), counterText);
     const auto written = [this](const QString &format, const LocalMoment &moment) {
         return formatDateTimeText(format, moment, m_locale);
@@ -216,8 +219,9 @@ QString NameBuilder::expandKeywords(const QString &pattern, const RenameItem &it
                  [&] { return parentFolderName(item.originalPath()); });
     text.replace(QLatin1StringView("{folder}"),
                  [&] { return parentFolderName(item.originalPath()); });
+    // A folder's size would be its entry's, not what it holds: it has none.
     text.replace(QLatin1StringView("{size}"),
-                 [&] { return QString::number(itemFacts(item).size); });
+                 [&] { return item.isFolder ? QString() : QString::number(itemFacts(item).size); });
     return text.take();
 }
 
@@ -231,7 +235,8 @@ QString NameBuilder::buildWith(const RenameItem &item, int index, CounterText co
         // The texts around the metadata keywords are expanded apart from the values, so
         // that a tag holding "{counter}" stays as it is.
         const FileMetadata values =
-            readFileMetadata(item.originalPath(), m_metadataPattern.request());
+            item.isFolder ? FileMetadata()
+                          : readFileMetadata(item.originalPath(), m_metadataPattern.request());
         const QStringList &texts = m_metadataPattern.texts();
         const QList<MetadataKeyword> &keywords = m_metadataPattern.keywords();
         for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -243,7 +248,9 @@ QString NameBuilder::buildWith(const RenameItem &item, int index, CounterText co
 
     name = m_findRules.apply(std::move(name));
     name = applyCase(name, m_caseMode, m_turkic);
-    name += m_keepExt ? item.ext() : m_newExtPart;
+    // A folder whose name is all name has no extension to change either.
+    const bool wholeFolder = item.isFolder && m_folderNames == FolderNames::Whole;
+    name += m_keepExt || wholeFolder ? item.ext(m_folderNames) : m_newExtPart;
     // The whole name, extension included, so that two names that look alike are alike.
     if (m_toAscii)
         name = toAscii(name, m_transliterator.get());

@@ -79,6 +79,7 @@ private:
     int m_digits;
     NameOperations m_operations;
     const QStringList &m_importedNames;
+    FolderNames m_folderNames;
 };
 
 // Sets the NewName of every item (a long list that nothing else holds in two halves at

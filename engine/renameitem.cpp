@@ -182,14 +182,18 @@ qsizetype extensionStart(const QString &fileName)
 
 } // namespace
 
-QStringView RenameItem::originalName() const
+QStringView RenameItem::originalName(FolderNames folders) const
 {
-    return isFolder ? QStringView(fileName) : QStringView(fileName).first(extensionStart(fileName));
+    if (isFolder && folders == FolderNames::Whole)
+        return fileName;
+    return QStringView(fileName).first(extensionStart(fileName));
 }
 
-QStringView RenameItem::ext() const
+QStringView RenameItem::ext(FolderNames folders) const
 {
-    return isFolder ? QStringView() : QStringView(fileName).sliced(extensionStart(fileName));
+    if (isFolder && folders == FolderNames::Whole)
+        return {};
+    return QStringView(fileName).sliced(extensionStart(fileName));
 }
 
 FileFacts readFileFacts(const QString &path)

@@ -41,6 +41,9 @@ struct FileFacts
     FileTime modifiedUtc{};
 };
 
+// Where a folder's name ends: it is all name, or split at its last dot as a file's.
+enum class FolderNames : quint8 { Whole, SplitAtLastDot };
+
 // One listed file or folder. A list may hold a million of them, so an item is kept
 // small: the folder's text is shared by all files of that folder, the name and
 // extension are one text, and size and times are stored only once they have been read.
@@ -54,9 +57,9 @@ struct RenameItem
 
     QString originalPath() const { return folder + fileName; }
     // The file name without its last extension, and that extension ("." included). A
-    // folder's name is all name: "Trip.2024" has no extension.
-    QStringView originalName() const;
-    QStringView ext() const;
+    // folder's name is all name unless asked otherwise: "Trip.2024" has no extension.
+    QStringView originalName(FolderNames folders = FolderNames::Whole) const;
+    QStringView ext(FolderNames folders = FolderNames::Whole) const;
     // The facts stored with the item, or null when they have not been read yet.
     const FileFacts *storedFacts() const { return m_facts ? &m_facts->facts : nullptr; }
 

@@ -294,6 +294,26 @@ const QList<OptionField> &renameOptionFields()
                     u"most systems write names) or nfd (decomposed, as macOS writes them).",
          .choiceWords = {u"keep", u"nfc", u"nfd"},
          .choiceName = u"Unicode form"},
+        // Presets from before folders could be items take the files of a folder.
+        {.presetKey = u"items",
+         .kind = K::Choice,
+         .choice = &O::items,
+         .presetFallback = u"0",
+         .control = u"itemKindsCombo",
+         .cliSwitch = u"items",
+         .cliValueName = u"KINDS",
+         .cliHelp = u"What a folder gives: files (the default), folders (its subfolders "
+                    u"themselves, renamed as a whole) or both.",
+         .choiceWords = {u"files", u"folders", u"both"},
+         .choiceName = u"item kind"},
+        {.presetKey = u"folderExtensions",
+         .kind = K::Flag,
+         .flag = &O::folderExtensions,
+         .presetFallback = u"false",
+         .control = u"folderExtensionsCheck",
+         .cliSwitch = u"folder-extensions",
+         .cliHelp = u"Split a folder's name at its last dot as a file's: Trip.2024 has the "
+                    u"name Trip and the extension .2024 (by default all of it is name)."},
     };
     return fields;
 }

@@ -22,6 +22,10 @@ enum : int { Keep = 0, Nfc = 1, Nfd = 2 };
 namespace BatchMode {
 enum : int { RenameInPlace = 0, CopyToFolder = 1, MoveToFolder = 2 };
 }
+// What a folder that is walked gives: its files, its subfolders themselves, or both.
+namespace ItemKinds {
+enum : int { Files = 0, Folders = 1, Both = 2 };
+}
 
 // Every renaming option, named as in preset files. Number options keep the text the
 // user typed and are converted with intOrDefault where they are used.
@@ -65,6 +69,9 @@ struct RenameOptions
     QString findRules;
     bool transliterateToAscii = false;
     int unicodeForm = UnicodeForm::Keep;
+    int items = ItemKinds::Files;
+    // A folder's name split at its last dot as a file's is; by default it is all name.
+    bool folderExtensions = false;
 
     bool operator==(const RenameOptions &) const = default;
 };

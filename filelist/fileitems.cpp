@@ -23,7 +23,8 @@ FolderSelection folderSelection(const RenameOptions &options)
             .maxDepth = readDepthLimit(options.maxDepth).value_or(-1),
             .leaveOutHidden = options.leaveOutHidden,
             .include = WildcardMasks(options.includeMasks, cs),
-            .exclude = WildcardMasks(options.excludeMasks, cs)};
+            .exclude = WildcardMasks(options.excludeMasks, cs),
+            .itemKinds = options.items};
 }
 
 std::optional<int> readDepthLimit(QStringView text)
@@ -95,8 +96,15 @@ struct Entry
     QString name;
     EntryKind kind = EntryKind::Other;
     bool looked = false;
-    Facts facts; // for a folder its id, for a regular file its size and times
+    bool isLink = false; // a link to a folder is entered but never an item itself
+    Facts facts;         // for a folder its id, for a regular file its size and times
 };
+
+// Whether a folder entry of a walk is an item of its own.
+bool takesAsFolder(const FolderSelection &selection, const Entry &entry)
+{
+    return selection.takesFolders() && !entry.isLink && selection.takesName(entry.name);
+}
 
 // One folder walk, depth first, for both the path list and the item list; folder ends
 // in a separator and its text is handed to every file found in it, so that all share
@@ -153,7 +161,7 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
             continue;
         // The type alone says it is no folder: the masks can decide before any statx.
         const bool typeKnown = type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
-        if (typeKnown && !selection.takesName(entry.name))
+        if (typeKnown && (!selection.takesFiles() || !selection.takesName(entry.name)))
             continue;
         entry.kind = type == DT_DIR                 ? EntryKind::Folder
                      : type == DT_REG && !readFacts ? EntryKind::RegularFile
@@ -174,8 +182,16 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
         }
         if (!typeKnown && entry.kind != EntryKind::Folder && !selection.takesName(entry.name))
             continue;
+        if (entry.kind != EntryKind::Folder && !selection.takesFiles())
+            continue;
+        entry.isLink = type == DT_LNK;
+        if (type == DT_UNKNOWN && entry.kind == EntryKind::Folder) {
+            struct stat own;
+            entry.isLink =
+                ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode);
+        }
         if (!includeSubfolders) {
-            if (entry.kind != EntryKind::Folder)
+            if (entry.kind != EntryKind::Folder || takesAsFolder(selection, entry))
                 onFile(folder, std::move(entry.name), entry);
         } else {
             entries.push_back(std::move(entry));
@@ -186,7 +202,12 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
     for (Entry &entry : entries) {
         if (entry.kind != EntryKind::Folder) {
             onFile(folder, std::move(entry.name), entry);
-        } else if (entry.looked) {
+            continue;
+        }
+        if (takesAsFolder(selection, entry))
+            onFile(folder, QString(entry.name), entry);
+        // Where folders are items, a link would give the folders it leads to twice.
+        if (entry.looked && !(entry.isLink && selection.takesFolders())) {
             const FolderId id = entry.facts.id;
             if (std::find(walk.begin(), walk.end(), id) != walk.end())
                 continue;
@@ -249,11 +270,12 @@ RenameItems collectFolderItems(const QString &folder, const FolderSelection &sel
         listing->reset();
     RenameItems items;
     auto onFile = [&items](const QString &folder, QString &&name, const Entry &entry) {
-        if (entry.kind != EntryKind::RegularFile)
+        if (entry.kind == EntryKind::Other)
             return;
         RenameItem &item = items.emplace_back();
         item.folder = folder;
         item.fileName = std::move(name);
+        item.isFolder = entry.kind == EntryKind::Folder;
         if (entry.looked)
             setFacts(item, entry.facts);
     };
@@ -308,11 +330,14 @@ void collect(const QString &folder, const FolderSelection &selection, int depth,
             continue;
         const QString path = joinPath(folder, name);
         if (!entry.isDir()) {
-            if (selection.takesName(name))
+            if (selection.takesFiles() && selection.takesName(name))
                 files.append(path);
-        } else if (selection.descendsFrom(depth)) {
-            collect(path, selection, depth + 1, walk, files);
+            continue;
         }
+        if (selection.takesFolders() && !entry.isSymLink() && selection.takesName(name))
+            files.append(path);
+        if (selection.descendsFrom(depth) && !(entry.isSymLink() && selection.takesFolders()))
+            collect(path, selection, depth + 1, walk, files);
     }
     walk.removeLast();
 }
@@ -336,8 +361,13 @@ RenameItems collectFolderItems(const QString &folder, const FolderSelection &sel
         listing->reset();
     RenameItems items;
     for (const QString &path : collectFolderFiles(folder, selection)) {
-        if (std::optional<RenameItem> item = readRenameItem(path))
+        if (std::optional<RenameItem> item = readRenameItem(path)) {
             items.append(std::move(*item));
+        } else if (QFileInfo(path).isDir()) {
+            RenameItem &folderItem = items.emplace_back(makeRenameItem(path));
+            folderItem.isFolder = true;
+            setItemFacts(folderItem, readFileFacts(path));
+        }
     }
     return items;
 }

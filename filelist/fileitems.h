@@ -31,6 +31,17 @@ struct FolderSelection
     // none) and no exclude mask. Folders are entered whatever their names.
     WildcardMasks include = {};
     WildcardMasks exclude = {};
+    // What a walked folder gives (ItemKinds): its files, the subfolders themselves of each
+    // folder it visits, or both, a folder before what it holds. Masks and hidden names
+    // choose folders as they choose files. Taking folders, a walk neither takes nor
+    // enters links to folders.
+    int itemKinds = ItemKinds::Files;
+
+    bool takesFiles() const { return itemKinds != ItemKinds::Folders; }
+    bool takesFolders() const
+    {
+        return itemKinds == ItemKinds::Folders || itemKinds == ItemKinds::Both;
+    }
 
     // Whether a walk takes a file of this name that is not hidden (or where hidden
     // files are taken).
@@ -54,8 +65,8 @@ FolderSelection folderSelection(const RenameOptions &options);
 // decimal number N >= 0 with blanks around it; nothing for any other text.
 std::optional<int> readDepthLimit(QStringView text);
 
-// The paths of the files in folder that selection takes, in the order the file system
-// lists them. Walking subfolders, each subfolder's files follow at the subfolder's
+// The paths of the files (and folders) in folder that selection takes, in the order the
+// file system lists them. Walking subfolders, each subfolder's files follow at the subfolder's
 // place (depth first); a folder already on the walk is not entered again. A folder
 // that cannot be read contributes nothing.
 QStringList collectFolderFiles(const QString &folder, const FolderSelection &selection);
@@ -64,8 +75,8 @@ inline QStringList collectFolderFiles(const QString &folder, bool includeSubfold
     return collectFolderFiles(folder, FolderSelection{.includeSubfolders = includeSubfolders});
 }
 
-// The files of the same walk as items, read as readRenameItem reads them (each looked at
-// once, while its folder is open); entries that are not files are left out. Without
+// The files and folders of the same walk as items, read as readRenameItem reads them (each
+// looked at once, while its folder is open); entries that are neither are left out. Without
 // readFacts, the folder's own listing tells files apart wherever it can, and sizes and
 // times are read later, when asked for.
 // With listing, a walk without subfolders also gives every name the folder holds, as a

@@ -424,11 +424,21 @@ QString FileListModel::editedStatusDescription()
     return translateText(u"Gets the name typed for it, whatever the options give."_s);
 }
 
-void FileListModel::editShownItems(const std::function<void(RenameItems &)> &edit)
+void FileListModel::editShownItems(const std::function<void(RenameItems &)> &edit,
+                                   const std::function<void(RenameItem &)> &editHidden)
 {
     if (!m_filtered) {
         edit(m_items);
         return;
+    }
+    if (editHidden) {
+        QList<bool> shown(m_items.size(), false);
+        for (const int item : std::as_const(m_shown))
+            shown[item] = true;
+        for (qsizetype item = 0; item < m_items.size(); ++item) {
+            if (!shown.at(item))
+                editHidden(m_items[item]);
+        }
     }
     RenameItems shown = shownItems();
     const auto putBack = qScopeGuard([&] {
@@ -461,9 +471,10 @@ void FileListModel::updateItems(const std::function<void(RenameItems &)> &edit)
     edit(m_items);
 }
 
-void FileListModel::updateShownItems(const std::function<void(RenameItems &)> &edit)
+void FileListModel::updateShownItems(const std::function<void(RenameItems &)> &edit,
+                                     const std::function<void(RenameItem &)> &editHidden)
 {
-    updateItems([&](RenameItems &) { editShownItems(edit); });
+    updateItems([&](RenameItems &) { editShownItems(edit, editHidden); });
 }
 
 void FileListModel::setPlan(const PlanOutcome &plan)
@@ -840,6 +851,13 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     // The editor starts from the name itself, every character as it is.
     if (role == Qt::EditRole && index.column() == NewNameColumn)
         return item.newName;
+    if (index.column() == OriginalNameColumn && item.isFolder) {
+        if (role == IsFolderRole)
+            return true;
+        // What the folder icon shows, for those who hear the list.
+        if (role == Qt::AccessibleDescriptionRole)
+            return translateText(u"Folder"_s);
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case OriginalNameColumn:
@@ -849,6 +867,9 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         case FolderColumn:
             return shownName(folderPart(item.originalPath()));
         case SizeColumn: {
+            // A folder's entry size says nothing of what it holds.
+            if (item.isFolder)
+                return QString();
             // Read now for a folder's files, which are listed without it.
             const qint64 size = itemFacts(item).size;
             return role == Qt::ToolTipRole ? formatExactSize(size, m_locale)

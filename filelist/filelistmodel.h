@@ -43,6 +43,8 @@ public:
     };
     // The PlanStatus of a row as an int, or nothing before a plan.
     static constexpr int PlanStatusRole = Qt::UserRole + 1;
+    // True in the original name's cell of a row that is a folder (which the view marks).
+    static constexpr int IsFolderRole = Qt::UserRole + 2;
 
     explicit FileListModel(QObject *parent = nullptr);
 
@@ -90,8 +92,10 @@ public:
     // number; the path index and the view are brought up to date afterwards, also when
     // edit throws.
     void updateItems(const std::function<void(RenameItems &)> &edit);
-    // The same for the items of the rows, given as shownItems() (a batch moving them).
-    void updateShownItems(const std::function<void(RenameItems &)> &edit);
+    // The same for the items of the rows, given as shownItems() (a batch moving them);
+    // editHidden, if given, edits each item the filter hides (in a folder the batch moved).
+    void updateShownItems(const std::function<void(RenameItems &)> &edit,
+                          const std::function<void(RenameItem &)> &editHidden = {});
 
     // What a plan says of the rows, in the list's own terms, so that the list needs
     // nothing of how plans are made: each row's status, and the file name a numbered
@@ -206,8 +210,10 @@ private:
     // An order of the rows (order[new row] = old row) as an order of the items: the
     // items of the rows take one another's places, hidden items keep theirs.
     QList<qsizetype> itemOrder(const QList<qsizetype> &rowOrder) const;
-    // Runs edit over the rows' items and puts them back in their places.
-    void editShownItems(const std::function<void(RenameItems &)> &edit);
+    // Runs edit over the rows' items and puts them back in their places, and editHidden
+    // (if any) over each of the others.
+    void editShownItems(const std::function<void(RenameItems &)> &edit,
+                        const std::function<void(RenameItem &)> &editHidden = {});
     void reindex();
     // The typed names over the names just computed for the rows, which are kept for
     // clearing.

@@ -31,7 +31,19 @@ const QStringList &unicodeFormItems()
     return items;
 }
 
+const QStringList &itemKindItems()
+{
+    static const QStringList items{translatable(u"Its files"), translatable(u"Its folders"),
+                                   translatable(u"Its files and folders")};
+    return items;
+}
+
 } // namespace
+
+const QStringList &OptionsDialog::itemKindTexts()
+{
+    return itemKindItems();
+}
 
 OptionsDialog::OptionsDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -63,6 +75,7 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     ui->counterStepLabel->setBuddy(ui->counterStepEdit);
     ui->conflictLabel->setBuddy(ui->conflictCombo);
     ui->maxDepthLabel->setBuddy(ui->maxDepthEdit);
+    ui->itemKindsLabel->setBuddy(ui->itemKindsCombo);
     ui->unicodeFormLabel->setBuddy(ui->unicodeFormCombo);
     ui->includeMasksLabel->setBuddy(ui->includeMasksEdit);
     ui->excludeMasksLabel->setBuddy(ui->excludeMasksEdit);
@@ -91,6 +104,9 @@ void OptionsDialog::setUpDialog()
     ui->unicodeFormCombo->addItems(unicodeFormItems());
     ui->unicodeFormCombo->setCurrentIndex(UnicodeForm::Keep);
     ui->touchModifiedNowCheck->setChecked(false);
+    ui->itemKindsCombo->clear();
+    ui->itemKindsCombo->addItems(itemKindItems());
+    ui->itemKindsCombo->setCurrentIndex(ItemKinds::Files);
     ui->subfoldersCheck->setChecked(false);
     ui->maxDepthEdit->clear();
     ui->maxDepthEdit->setEnabled(false);
@@ -99,11 +115,17 @@ void OptionsDialog::setUpDialog()
     ui->excludeMasksEdit->clear();
     ui->ignoreMaskCaseCheck->setChecked(false);
     ui->leaveOutHiddenCheck->setChecked(false);
+    ui->folderExtensionsCheck->setChecked(false);
 }
 
 QCheckBox *OptionsDialog::subfoldersCheck() const
 {
     return ui->subfoldersCheck;
+}
+
+QComboBox *OptionsDialog::itemKindsCombo() const
+{
+    return ui->itemKindsCombo;
 }
 
 void OptionsDialog::execAtFolderOptions()
@@ -157,6 +179,13 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->foldersGroup->setTitle(translateText(u"Adding folders"_s));
     ui->foldersRulesLabel->setText(
         translateText(u"When a folder is added, take its files by the following rules:"_s));
+    ui->itemKindsLabel->setText(translateText(u"Take:"_s));
+    const int kinds = ui->itemKindsCombo->currentIndex();
+    for (int i = 0; i < itemKindItems().size() && i < ui->itemKindsCombo->count(); ++i)
+        ui->itemKindsCombo->setItemText(i, translateText(itemKindItems().at(i)));
+    ui->itemKindsCombo->setCurrentIndex(kinds);
+    ui->itemKindsCombo->setAccessibleName(spokenCaption(ui->itemKindsLabel->text()));
+    ui->itemKindsCombo->view()->setAccessibleName(ui->itemKindsCombo->accessibleName());
     ui->subfoldersCheck->setText(translateText(u"Include subfolders"_s));
     ui->maxDepthLabel->setText(translateText(u"Subfolder depth:"_s));
     ui->maxDepthEdit->setPlaceholderText(translateText(u"no limit"_s));
@@ -164,6 +193,9 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->excludeMasksLabel->setText(translateText(u"Exclude files:"_s));
     ui->ignoreMaskCaseCheck->setText(translateText(u"Ignore letter case in masks"_s));
     ui->leaveOutHiddenCheck->setText(translateText(u"Leave out hidden files and folders"_s));
+    ui->folderExtensionsCheck->setText(translateText(u"Folder names have extensions"_s));
+    ui->folderExtensionsCheck->setToolTip(translateText(
+        u"Trip.2024 then has the name Trip and the extension .2024; otherwise all of it is name"_s));
     ui->closeButton->setText(translateText(u"Close"_s));
     // The fields are named by their captions; the rule above each group says when it applies.
     ui->counterStartEdit->setAccessibleName(spokenCaption(ui->counterStartLabel->text()));
@@ -179,8 +211,8 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->includeMasksEdit->setAccessibleName(spokenCaption(ui->includeMasksLabel->text()));
     ui->excludeMasksEdit->setAccessibleName(spokenCaption(ui->excludeMasksLabel->text()));
     for (QWidget *field : std::initializer_list<QWidget *>{
-             ui->subfoldersCheck, ui->maxDepthEdit, ui->includeMasksEdit, ui->excludeMasksEdit,
-             ui->ignoreMaskCaseCheck, ui->leaveOutHiddenCheck})
+             ui->itemKindsCombo, ui->subfoldersCheck, ui->maxDepthEdit, ui->includeMasksEdit,
+             ui->excludeMasksEdit, ui->ignoreMaskCaseCheck, ui->leaveOutHiddenCheck})
         field->setAccessibleDescription(ui->foldersRulesLabel->text());
     for (QLabel *label :
          {ui->counterRulesLabel, ui->conflictRulesLabel, ui->foldersRulesLabel, ui->findRulesLabel})

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 
 namespace Ui {
 class OptionsDialog;
@@ -30,6 +32,10 @@ public:
     // The dialog's own "Include subfolders" box, which the window keeps in step with
     // the File menu's (the option itself lives in the window).
     QCheckBox *subfoldersCheck() const;
+    // What an added folder gives (ItemKinds), which the File menu offers too.
+    QComboBox *itemKindsCombo() const;
+    // The items of that choice, untranslated, in ItemKinds order.
+    static const QStringList &itemKindTexts();
     // Opens the dialog with the options of which files a folder gives in focus.
     void execAtFolderOptions();
 

@@ -29,6 +29,8 @@
 
 #include <QAccessible>
 #include <QActionGroup>
+#include <QApplication>
+#include <QStyle>
 #include <QIcon>
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -81,6 +83,15 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (!option->text.isEmpty())
             option->text = QChar(0x2068) + option->text + QChar(0x2069); // first strong isolate
+        // A folder listed as an item of its own has the folder icon before its name.
+        if (index.data(FileListModel::IsFolderRole).toBool()) {
+            const QWidget *view = option->widget;
+            const QStyle *style = view ? view->style() : QApplication::style();
+            option->icon = QIcon::fromTheme(u"folder"_s, style->standardIcon(QStyle::SP_DirIcon));
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            const int side = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+            option->decorationSize = QSize(side, side);
+        }
     }
 };
 
@@ -643,6 +654,9 @@ void MainWindow::applyTranslatedCaptions()
     };
     for (const auto &[action, text] : actions)
         action->setText(translateText(text));
+    m_itemKindsMenu->setTitle(translateText(translatable(u"Add Folder Takes")));
+    for (qsizetype i = 0; i < m_itemKindActions.size(); ++i)
+        m_itemKindActions.at(i)->setText(translateText(OptionsDialog::itemKindTexts().at(i)));
     const std::pair<QWidget *, QString> hints[] = {
         {ui->addFilesToolButton, translatable(u"Add Files...")},
         {ui->addFolderButton, translatable(u"Add Folder...")},
@@ -785,8 +799,8 @@ void MainWindow::nameControls()
     ui->fileTable->setAccessibleName(listName);
     m_listMenu->setAccessibleName(listName);
     m_progressBar->setAccessibleName(translateText(u"Progress"_s));
-    for (QMenu *menu :
-         {ui->fileMenu, ui->operationMenu, ui->viewMenu, ui->languageMenu, ui->helpMenu})
+    for (QMenu *menu : {ui->fileMenu, m_itemKindsMenu, ui->operationMenu, ui->viewMenu,
+                        ui->languageMenu, ui->helpMenu})
         menu->setAccessibleName(withoutMnemonic(menu->title()));
 }
 
@@ -940,6 +954,27 @@ void MainWindow::buildListCommands()
             &QCheckBox::setChecked);
     connect(dialogSubfolders, &QCheckBox::toggled, ui->includeSubfoldersCheck,
             &QCheckBox::setChecked);
+    // Whether a folder gives its files, its subfolders themselves or both, kept in step
+    // with the options dialog's box, which holds the option.
+    m_itemKindsMenu = new QMenu(u"Add Folder Takes"_s, this);
+    m_itemKindsMenu->setObjectName(u"itemKindsMenu"_s);
+    auto *itemKinds = new QActionGroup(m_itemKindsMenu);
+    QComboBox *dialogItemKinds = m_formSettings.itemKindsCombo();
+    for (const QString &text : OptionsDialog::itemKindTexts()) {
+        QAction *action = m_itemKindsMenu->addAction(text);
+        action->setCheckable(true);
+        itemKinds->addAction(action);
+        const int kind = int(m_itemKindActions.size());
+        action->setChecked(kind == dialogItemKinds->currentIndex());
+        connect(action, &QAction::triggered, dialogItemKinds,
+                [dialogItemKinds, kind] { dialogItemKinds->setCurrentIndex(kind); });
+        m_itemKindActions.append(action);
+    }
+    connect(dialogItemKinds, &QComboBox::currentIndexChanged, this, [this](int kind) {
+        if (QAction *action = m_itemKindActions.value(kind))
+            action->setChecked(true);
+    });
+    ui->fileMenu->insertMenu(ui->removeSelectedAction, m_itemKindsMenu);
     // Which files a folder gives, found beside the commands that add one.
     m_folderOptionsAction = new QAction(u"Folder Options..."_s, this);
     m_folderOptionsAction->setObjectName(u"folderOptionsAction"_s);
@@ -2047,10 +2082,11 @@ void MainWindow::setUpKeyboard()
             &QAction::trigger);
 
     // The English captions, from which the menu keys of East Asian captions come.
-    for (QMenu *menu :
-         {ui->fileMenu, ui->operationMenu, ui->viewMenu, ui->languageMenu, ui->helpMenu})
+    for (QMenu *menu : {ui->fileMenu, m_itemKindsMenu, ui->operationMenu, ui->viewMenu,
+                        ui->languageMenu, ui->helpMenu})
         menu->setProperty(SourceCaption, menu->title());
-    for (QMenu *menu : {ui->fileMenu, ui->operationMenu, ui->viewMenu, ui->helpMenu, m_listMenu}) {
+    for (QMenu *menu : {ui->fileMenu, m_itemKindsMenu, ui->operationMenu, ui->viewMenu,
+                        ui->helpMenu, m_listMenu}) {
         for (QAction *action : menu->actions()) {
             if (!action->menu())
                 action->setProperty(SourceCaption, action->text());
@@ -2067,7 +2103,8 @@ void MainWindow::setMenuKeys()
         const QString title = withoutMnemonic(menu->title());
         menu->setTitle(withMnemonic(title, sourceCaption(menu, title), titleKeys));
     }
-    for (QMenu *menu : {ui->fileMenu, ui->operationMenu, ui->viewMenu, ui->helpMenu, m_listMenu}) {
+    for (QMenu *menu : {ui->fileMenu, m_itemKindsMenu, ui->operationMenu, ui->viewMenu,
+                        ui->helpMenu, m_listMenu}) {
         QSet<QChar> itemKeys;
         for (QAction *action : menu->actions()) {
             if (action->isSeparator())

@@ -220,6 +220,9 @@ private:
     QAction *m_addFolderAction = nullptr;
     QAction *m_includeSubfoldersAction = nullptr;
     QAction *m_folderOptionsAction = nullptr;
+    // What an added folder gives, one action per ItemKinds choice.
+    QMenu *m_itemKindsMenu = nullptr;
+    QList<QAction *> m_itemKindActions;
     QAction *m_moveUpAction = nullptr;
     QAction *m_moveDownAction = nullptr;
     QAction *m_historyAction = nullptr;

@@ -2412,6 +2412,18 @@ void TestBatch::foldersAsItems_data()
                           .edit = pattern(u"Trip.2024"_s),
                           .statuses = {u"numbered"_s},
                           .after = {{u"Trip.2024/"_s, {}}, {u"Trip.2024 (1)/"_s, {}}}};
+    // Unless folder names have extensions: then it numbers as a file would.
+    QTest::newRow("folder-target-numbered-before-its-extension")
+        << FolderScenario{.tree = {u"A/"_s, u"Trip.2024/"_s},
+                          .listed = {u"A/"_s},
+                          .edit = OptionsEdit([](RenameOptions &o) {
+                              o.pattern = u"Trip"_s;
+                              o.changeExt = true;
+                              o.newExt = u"2024"_s;
+                              o.folderExtensions = true;
+                          }),
+                          .statuses = {u"numbered"_s},
+                          .after = {{u"Trip.2024/"_s, {}}, {u"Trip (1).2024/"_s, {}}}};
     QTest::newRow("folder-target-skipped")
         << FolderScenario{.tree = {u"A/1.txt"_s, u"B/2.txt"_s},
                           .listed = {u"A/"_s},

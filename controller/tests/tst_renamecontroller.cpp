@@ -46,6 +46,7 @@ private slots:
     void planningReportsErrors();
     void livePreviewOfAnOlderListIsDropped();
     void filteredRowsAreTheBatch();
+    void hiddenRowsFollowTheirMovedFolder();
     void editedNamesGoThroughThePlan_data();
     void editedNamesGoThroughThePlan();
 
@@ -392,6 +393,36 @@ void TestRenameController::livePreviewOfAnOlderListIsDropped()
     QTRY_VERIFY(!rowsWhenShown.isEmpty());
     QCOMPARE(rowsWhenShown.front(), 1);
     QCOMPARE(m_controller->fileList().items().at(0).newName, u"n_b.txt"_s);
+}
+
+// A renamed folder takes the rows inside it along, those the filter hides too: the list
+// names every file where it is afterwards.
+void TestRenameController::hiddenRowsFollowTheirMovedFolder()
+{
+    m_dir->file(u"Album/one.jpg"_s, "1");
+    m_dir->file(u"Album/two.jpg"_s, "2");
+    RenameItems items;
+    for (const QString &path : {u"Album"_s, u"Album/one.jpg"_s, u"Album/two.jpg"_s})
+        items.append(makeRenameItem(m_dir->filePath(path)));
+    items.first().isFolder = true;
+    FileListModel &list = m_controller->fileList();
+    list.addItems(items);
+    m_controller->setFilter(u"Album"_s);
+    QCOMPARE(list.count(), 1);
+    RenameOptions options;
+    options.pattern = u"{name} 2026"_s;
+    m_controller->startPlanning(options);
+    finish();
+    m_controller->startBatch(m_controller->plan(), options);
+    QCOMPARE(finish().size(), 1);
+    m_controller->setFilter(QString());
+    QStringList paths;
+    for (const RenameItem &item : list.items()) {
+        QVERIFY2(QFileInfo::exists(item.originalPath()), qPrintable(item.originalPath()));
+        paths.append(item.originalPath().mid(m_dir->path().size() + 1));
+    }
+    QCOMPARE(paths,
+             (QStringList{u"Album 2026"_s, u"Album 2026/one.jpg"_s, u"Album 2026/two.jpg"_s}));
 }
 
 // The rows a filter leaves are the batch: the previews number them alone, the batch

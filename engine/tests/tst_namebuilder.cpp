@@ -306,6 +306,41 @@ void TestNameBuilder::buildsNames_data()
         "nfd-extension-too", u"/d/caf\u00e9.\u00e9t\u00e9"_s,
         [](auto &o) { o.unicodeForm = UnicodeForm::Nfd; }, u"cafe\u0301.e\u0301te\u0301"_s);
     row("keep-form", u"/d/Cafe\u0301 caf\u00e9.txt"_s, none, u"Cafe\u0301 caf\u00e9.txt"_s);
+    // A path ending in "/" is a folder listed as an item: its name is all name, it has
+    // no size and no extension to change, unless its names are split as files' are.
+    const QString trip = u"/d/Trip.2024/"_s;
+    row(
+        "folder-name-whole", trip, [](auto &o) { o.pattern = u"{name}_{ext}_x"_s; },
+        u"Trip.2024__x"_s);
+    row(
+        "folder-name-range", trip, [](auto &o) { o.pattern = u"{name:1:6}"_s; }, u"Trip.2"_s);
+    row(
+        "folder-has-no-size", trip, [](auto &o) { o.pattern = u"{size}[{name}]"_s; },
+        u"[Trip.2024]"_s);
+    row(
+        "folder-case-whole", trip, [](auto &o) { o.caseMode = CaseMode::Upper; }, u"TRIP.2024"_s);
+    row(
+        "folder-keeps-name-under-new-extension", trip,
+        [](auto &o) {
+            o.changeExt = true;
+            o.newExt = u"bak"_s;
+        },
+        u"Trip.2024"_s);
+    row(
+        "folder-extension-split", trip,
+        [](auto &o) {
+            o.folderExtensions = true;
+            o.pattern = u"{name}_{ext}_{name:1:4}"_s;
+        },
+        u"Trip_2024_Trip.2024"_s);
+    row(
+        "folder-extension-changed", trip,
+        [](auto &o) {
+            o.folderExtensions = true;
+            o.changeExt = true;
+            o.newExt = u"bak"_s;
+        },
+        u"Trip.bak"_s);
 }
 
 void TestNameBuilder::buildsNames()
@@ -316,7 +351,9 @@ void TestNameBuilder::buildsNames()
 
     RenameOptions options;
     edit(options);
-    QCOMPARE(NameBuilder(options, {}).build(item(path), 0), expected);
+    RenameItem named = item(path.endsWith(u'/') ? path.chopped(1) : path);
+    named.isFolder = path.endsWith(u'/');
+    QCOMPARE(NameBuilder(options, {}).build(named, 0), expected);
 }
 
 void TestNameBuilder::fixedDateForms()

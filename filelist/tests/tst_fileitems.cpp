@@ -18,6 +18,8 @@ private slots:
     void linksCountAsWhatTheyNameToo();
     void selectsFiles_data();
     void selectsFiles();
+    void selectsFolders_data();
+    void selectsFolders();
     void readsDepthLimits_data();
     void readsDepthLimits();
 };
@@ -140,6 +142,28 @@ void TestFileItems::linksCountAsWhatTheyNameToo()
     QCOMPARE(listing->maxNameBytes, read->maxNameBytes);
 }
 
+namespace {
+
+void makeSelectionTree(TestDir &dir)
+{
+    const QStringList tree{u"a.jpg"_s,
+                           u"B.JPG"_s,
+                           u"c.png"_s,
+                           u"notes.txt"_s,
+                           u".hidden.jpg"_s,
+                           u"sub/d.jpg"_s,
+                           u"sub/e.txt"_s,
+                           u"sub/deeper/f.jpg"_s,
+                           u"sub/deeper/deepest/g.jpg"_s,
+                           u".cache/h.jpg"_s};
+    for (const QString &path : tree)
+        dir.file(u"root/"_s + path);
+    // A link's kind is known only once it is looked at: the masks apply after that.
+    QVERIFY(QFile::link(dir.filePath(u"root/notes.txt"_s), dir.filePath(u"root/link.jpg"_s)));
+}
+
+} // namespace
+
 void TestFileItems::selectsFiles_data()
 {
     QTest::addColumn<QString>("start");
@@ -217,20 +241,7 @@ void TestFileItems::selectsFiles()
     QFETCH(QStringList, expected);
 
     TestDir dir;
-    const QStringList tree{u"a.jpg"_s,
-                           u"B.JPG"_s,
-                           u"c.png"_s,
-                           u"notes.txt"_s,
-                           u".hidden.jpg"_s,
-                           u"sub/d.jpg"_s,
-                           u"sub/e.txt"_s,
-                           u"sub/deeper/f.jpg"_s,
-                           u"sub/deeper/deepest/g.jpg"_s,
-                           u".cache/h.jpg"_s};
-    for (const QString &path : tree)
-        dir.file(u"root/"_s + path);
-    // A link's kind is known only once it is looked at: the masks apply after that.
-    QVERIFY(QFile::link(dir.filePath(u"root/notes.txt"_s), dir.filePath(u"root/link.jpg"_s)));
+    makeSelectionTree(dir);
 
     RenameOptions options;
     options.includeSubfolders = subfolders;
@@ -263,6 +274,84 @@ void TestFileItems::selectsFiles()
             QCOMPARE(listing->files.count(QChar(0)),
                      QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
         }
+    }
+}
+
+void TestFileItems::selectsFolders_data()
+{
+    QTest::addColumn<int>("kinds");
+    QTest::addColumn<QString>("depth"); // "-": subfolders not walked
+    QTest::addColumn<bool>("noHidden");
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QStringList>("expected"); // folders end in "/"
+
+    const QStringList ownFiles{u".hidden.jpg"_s, u"B.JPG"_s,    u"a.jpg"_s,
+                               u"c.png"_s,       u"link.jpg"_s, u"notes.txt"_s};
+    const QStringList subFiles{u"sub/d.jpg"_s, u"sub/e.txt"_s};
+    QTest::newRow("flat-folders") << int(ItemKinds::Folders) << u"-"_s << false << QString()
+                                  << QStringList{u".cache/"_s, u"sub/"_s};
+    QTest::newRow("flat-both") << int(ItemKinds::Both) << u"-"_s << false << QString()
+                               << ownFiles + QStringList{u".cache/"_s, u"sub/"_s};
+    QTest::newRow("flat-folders-no-hidden")
+        << int(ItemKinds::Folders) << u"-"_s << true << QString() << QStringList{u"sub/"_s};
+    QTest::newRow("folders-depth-1") << int(ItemKinds::Folders) << u"1"_s << false << QString()
+                                     << QStringList{u".cache/"_s, u"sub/"_s, u"sub/deeper/"_s};
+    QTest::newRow("folders-every-depth")
+        << int(ItemKinds::Folders) << QString() << false << QString()
+        << QStringList{u".cache/"_s, u"sub/"_s, u"sub/deeper/"_s, u"sub/deeper/deepest/"_s};
+    QTest::newRow("both-depth-1") << int(ItemKinds::Both) << u"1"_s << true << QString()
+                                  << QStringList{u"B.JPG"_s,      u"a.jpg"_s,     u"c.png"_s,
+                                                 u"link.jpg"_s,   u"notes.txt"_s, u"sub/"_s,
+                                                 u"sub/deeper/"_s} +
+                                         subFiles;
+    // Masks choose folders as files, and every folder is still entered.
+    QTest::newRow("masks-choose-folders-too")
+        << int(ItemKinds::Both) << QString() << false << u"d*"_s
+        << QStringList{u"sub/d.jpg"_s, u"sub/deeper/"_s, u"sub/deeper/deepest/"_s};
+}
+
+// A folder gives its subfolders themselves, a link to a folder never, nor what it leads to
+// (the same folders again); each folder comes before what it holds, which the window and
+// the counter number after it.
+void TestFileItems::selectsFolders()
+{
+    QFETCH(int, kinds);
+    QFETCH(QString, depth);
+    QFETCH(bool, noHidden);
+    QFETCH(QString, include);
+    QFETCH(QStringList, expected);
+
+    TestDir dir;
+    makeSelectionTree(dir);
+    QVERIFY(QFile::link(dir.filePath(u"root/sub"_s), dir.filePath(u"root/linked folder"_s)));
+    RenameOptions options;
+    options.items = kinds;
+    options.includeSubfolders = depth != u"-"_s;
+    options.maxDepth = options.includeSubfolders ? depth : QString();
+    options.leaveOutHidden = noHidden;
+    options.includeMasks = include;
+    const FolderSelection selection = folderSelection(options);
+    const QString folder = dir.filePath(u"root"_s) + u'/';
+    for (const bool readFacts : {false, true}) {
+        QStringList paths;
+        for (const RenameItem &item : collectFolderItems(folder, selection, readFacts)) {
+            QString path = item.originalPath().mid(folder.size());
+            if (item.isFolder) {
+                QCOMPARE(item.ext(), QStringView());
+                path += u'/';
+            }
+            paths.append(path);
+        }
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (!paths.at(i).endsWith(u'/'))
+                continue;
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY2(!paths.at(j).startsWith(paths.at(i)), qPrintable(paths.at(j)));
+        }
+        paths.sort();
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(paths, sorted);
     }
 }
 

@@ -48,14 +48,15 @@ void TestPresets::freshStartBytes()
         "\"includeMasks\":\"\",\r\n\"excludeMasks\":\"\",\r\n\"ignoreMaskCase\":false,\r\n"
         "\"leaveOutHidden\":false,\r\n\"maxDepth\":\"\",\r\n"
         "\"counterStep\":\"1\",\r\n\"counterPerFolder\":false,\r\n"
-        "\"findRules\":\"\",\r\n\"transliterateToAscii\":false,\r\n\"unicodeForm\":0\r\n}\r\n";
+        "\"findRules\":\"\",\r\n\"transliterateToAscii\":false,\r\n\"unicodeForm\":0,\r\n"
+        "\"items\":0,\r\n\"folderExtensions\":false\r\n}\r\n";
     QCOMPARE(presetFileBytes(RenameOptions()), expected);
 }
 
 // A preset saved before the options of which files a folder gives, and before the
-// counter had a step and a per-folder restart: it loads with every file taken and one
-// counter counting by one, whatever the options were, and saved again it is the same
-// bytes with the new keys added at the end.
+// counter had a step and a per-folder restart: it loads with every file taken (and no
+// folder as an item) and one counter counting by one, whatever the options were, and
+// saved again it is the same bytes with the new keys added at the end.
 void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
 {
     const QByteArray before =
@@ -80,6 +81,8 @@ void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
     current.findRules = findRulesText({{u"a"_s, u"b"_s, false}});
     current.transliterateToAscii = true;
     current.unicodeForm = UnicodeForm::Nfd;
+    current.items = ItemKinds::Both;
+    current.folderExtensions = true;
     const RenameOptions loaded = optionsFromPreset(decodeUtf8Strictly(before), current);
     QCOMPARE(loaded.includeMasks, QString());
     QCOMPARE(loaded.excludeMasks, QString());
@@ -91,6 +94,8 @@ void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
     QCOMPARE(loaded.findRules, QString());
     QVERIFY(!loaded.transliterateToAscii);
     QCOMPARE(loaded.unicodeForm, UnicodeForm::Keep);
+    QCOMPARE(loaded.items, ItemKinds::Files);
+    QVERIFY(!loaded.folderExtensions);
     QCOMPARE(loaded.find, u"(\\d+)\"x"_s);
     QVERIFY(loaded.includeSubfolders);
     QByteArray expected = before;
@@ -100,7 +105,7 @@ void TestPresets::presetFromBeforeNewKeysLoadsDefaults()
         "\"ignoreMaskCase\":false,\r\n\"leaveOutHidden\":false,\r\n"
         "\"maxDepth\":\"\",\r\n\"counterStep\":\"1\",\r\n\"counterPerFolder\":false,\r\n"
         "\"findRules\":\"\",\r\n\"transliterateToAscii\":false,\r\n"
-        "\"unicodeForm\":0");
+        "\"unicodeForm\":0,\r\n\"items\":0,\r\n\"folderExtensions\":false");
     QCOMPARE(presetFileBytes(loaded), expected);
 }
 
@@ -146,6 +151,8 @@ void TestPresets::roundTrips_data()
         o.transliterateToAscii = true;
         o.unicodeForm = UnicodeForm::Nfc;
         o.caseMode = CaseMode::Sentence;
+        o.items = ItemKinds::Both;
+        o.folderExtensions = true;
     });
     QTest::newRow("empty-texts") << OptionsEdit([](RenameOptions &o) {
         o.pattern.clear();

@@ -3140,10 +3140,11 @@ void TestMainWindow::tabOrder()
     const QStringList dialog{
         u"counterStartEdit"_s,      u"digitsEdit"_s,          u"counterStepEdit"_s,
         u"counterPerFolderCheck"_s, u"conflictCombo"_s,       u"touchModifiedNowCheck"_s,
-        u"subfoldersCheck"_s,       u"includeMasksEdit"_s,    u"excludeMasksEdit"_s,
-        u"ignoreMaskCaseCheck"_s,   u"leaveOutHiddenCheck"_s, u"regexCheck"_s,
-        u"findRulesTable"_s,        u"addFindRuleButton"_s,   u"transliterateCheck"_s,
-        u"unicodeFormCombo"_s,      u"closeButton"_s,         u"counterStartEdit"_s};
+        u"itemKindsCombo"_s,        u"subfoldersCheck"_s,     u"includeMasksEdit"_s,
+        u"excludeMasksEdit"_s,      u"ignoreMaskCaseCheck"_s, u"leaveOutHiddenCheck"_s,
+        u"folderExtensionsCheck"_s, u"regexCheck"_s,          u"findRulesTable"_s,
+        u"addFindRuleButton"_s,     u"transliterateCheck"_s,  u"unicodeFormCombo"_s,
+        u"closeButton"_s,           u"counterStartEdit"_s};
     QCOMPARE(tabThrough(m_settings->findChild<QWidget *>(u"counterStartEdit"_s), dialog.size()),
              dialog);
     m_settings->hide();
