@@ -273,6 +273,7 @@ private slots:
     void visualStyle();
     void helpLinksAndExit();
     void renameAndUndo();
+    void foldersAsRows();
     void filterChoosesTheBatch();
     void historyWindowUndoesAndRedoes();
     void renameNeedsFilesAndYes();
@@ -625,6 +626,8 @@ void TestMainWindow::folderOptionsChooseDroppedFiles()
         m_settings->findChild<QCheckBox *>(u"subfoldersCheck"_s)->click();
         QVERIFY(depth->isEnabled());
         QTest::keyClicks(depth, u"1"_s);
+        QCOMPARE(m_settings->findChild<QComboBox *>(u"itemKindsCombo"_s)->currentIndex(),
+                 int(ItemKinds::Files));
         QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
         QVERIFY(m_settings->grab().save(
             QStringLiteral(TESSALY_SCREENSHOT_DIR "/options-dialog-folders.png")));
@@ -733,6 +736,58 @@ void TestMainWindow::renameAndUndo()
     QCOMPARE(m_form->statusText(), u"Files: 2"_s);
     child<QToolButton>("undoToolButton")->click();
     QTRY_COMPARE(m_messages->texts().back(), noUndoLogText());
+}
+
+// File > Add Folder Takes chooses what a folder gives, with the options dialog's box; a
+// folder row has the folder icon and no size, and renames and undoes with its files.
+void TestMainWindow::foldersAsRows()
+{
+    TestDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    m_dir->file(u"top/Trip.2024/a.jpg"_s, "a");
+    m_dir->file(u"top/notes.txt"_s, "n");
+    m_dir->folder(u"top/Empty"_s);
+    auto *kinds = child<QMenu>("itemKindsMenu");
+    auto *dialogKinds = m_settings->findChild<QComboBox *>(u"itemKindsCombo"_s);
+    QCOMPARE(kinds->actions().size(), 3);
+    QVERIFY(kinds->actions().at(ItemKinds::Files)->isChecked());
+    kinds->actions().at(ItemKinds::Both)->trigger();
+    QCOMPARE(dialogKinds->currentIndex(), int(ItemKinds::Both));
+    QCOMPARE(m_form->readOptions().items, int(ItemKinds::Both));
+    child<QAction>("includeSubfoldersAction")->trigger();
+
+    drop({m_dir->filePath(u"top"_s)});
+    const QString top = m_dir->filePath(u"top"_s) + u'/';
+    QStringList listed;
+    for (const QString &path : listedPaths())
+        listed.append(path.mid(top.size()));
+    QCOMPARE(listed,
+             (QStringList{u"Empty"_s, u"notes.txt"_s, u"Trip.2024"_s, u"Trip.2024/a.jpg"_s}));
+    const QAbstractItemModel *rows = list()->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const bool folder = !listed.at(row).contains(u'.') || listed.at(row) == u"Trip.2024"_s;
+        QCOMPARE(rows->index(row, 0).data(FileListModel::IsFolderRole).toBool(), folder);
+        QCOMPARE(cell(row, 3).isEmpty(), folder);
+    }
+    child<QLineEdit>("patternEdit")->setText(u"{name} {counter}"_s);
+    child<QToolButton>("previewToolButton")->click();
+    QTRY_COMPARE(cell(2, 1), u"Trip.2024 003"_s);
+    QDir().mkpath(QStringLiteral(TESSALY_SCREENSHOT_DIR));
+    QVERIFY(m_form->grab().save(QStringLiteral(TESSALY_SCREENSHOT_DIR "/folder-rows.png")));
+    child<QToolButton>("renameToolButton")->click();
+    QTRY_COMPARE(m_messages->texts().size(), 2);
+    QCOMPARE(m_messages->texts().back(), batchCompletedText());
+    QVERIFY(QFile::exists(top + u"Trip.2024 003/a 004.jpg"_s));
+    QVERIFY(QFileInfo(top + u"Empty 001"_s).isDir());
+    QVERIFY(m_form->isListed(top + u"Trip.2024 003/a 004.jpg"_s));
+
+    child<QAction>("undoAction")->trigger();
+    QTRY_COMPARE(m_messages->texts().back(), u"Undo completed for the last rename operation."_s);
+    QVERIFY(QFile::exists(top + u"Trip.2024/a.jpg"_s));
+    QVERIFY(QFileInfo(top + u"Empty"_s).isDir());
+    QVERIFY(m_form->isListed(top + u"Trip.2024/a.jpg"_s));
+    kinds->actions().at(ItemKinds::Files)->trigger();
+    child<QAction>("includeSubfoldersAction")->trigger();
 }
 
 // The filter box hides the rows whose names it does not pass. The preview numbers the
