@@ -22,3 +22,24 @@ inline FileTree readFileTree(const QString &root)
     }
     return tree;
 }
+
+// The same with the folders too, as "path/" with no content: empty folders show, and so
+// does every folder's name.
+inline FileTree readFileTreeWithFolders(const QString &root)
+{
+    FileTree tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (it.fileInfo().isDir()) {
+            tree.insert(relative + u'/', QString());
+            continue;
+        }
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        tree.insert(relative, QString::fromUtf8(file.readAll()));
+    }
+    return tree;
+}

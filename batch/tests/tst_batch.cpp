@@ -145,7 +145,8 @@ public:
                           QFile::encodeName(targetFolder + targetName).constData()) == 0;
         if (m_untruth == OtherFile) {
             QFile made(targetFolder + targetName);
-            return made.open(QIODevice::NewOnly) && QFile::remove(sourceFolder + sourceName);
+            return made.open(QIODevice::NewOnly) && (QFile::remove(sourceFolder + sourceName) ||
+                                                     QDir(sourceFolder).rmdir(sourceName));
         }
         return true;
     }
@@ -260,29 +261,8 @@ struct FolderScenario
     OptionsEdit edit = {};
     QStringList names = {};    // for {list}
     QStringList statuses = {}; // the plan's word for each row
-    Tree after = {};           // as readTreeWithFolders reads it; empty: as before
+    Tree after = {};           // as readFileTreeWithFolders reads it; empty: as before
 };
-
-// Files by their paths and content, folders as "path/" with no content: empty folders
-// show, and so does every folder's name.
-Tree readTreeWithFolders(const QString &root)
-{
-    Tree tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (it.fileInfo().isDir()) {
-            tree.insert(relative + u'/', QString());
-            continue;
-        }
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        tree.insert(relative, QString::fromUtf8(file.readAll()));
-    }
-    return tree;
-}
 
 Q_DECLARE_METATYPE(Scenario)
 Q_DECLARE_METATYPE(FolderScenario)
@@ -1295,6 +1275,18 @@ void TestBatch::readBackFindsWhatDidNotHappen_data()
     QTest::newRow("move-left-both-names")
         << three << xyz << int(BatchMode::MoveToFolder) << QStringList{u"y.txt"_s} << link
         << QString() << QList<qsizetype>{1};
+    // Folders (ending in "/") are read back as files are; a file inside a folder that did
+    // not move is not where the plan put it either.
+    QTest::newRow("folder-not-moved")
+        << QStringList{u"A/"_s, u"b.txt"_s} << QStringList{u"X"_s, u"y"_s} << inPlace
+        << QStringList{u"X"_s} << nothing << QString() << QList<qsizetype>{0};
+    QTest::newRow("folder-not-moved-with-its-file")
+        << QStringList{u"A/"_s, u"A/c.txt"_s} << QStringList{u"X"_s, u"z"_s} << inPlace
+        << QStringList{u"X"_s} << nothing << QString() << QList<qsizetype>{0, 1};
+    QTest::newRow("folder-replaced-by-a-file")
+        << QStringList{u"A/"_s, u"b.txt"_s} << QStringList{u"X"_s, u"y"_s} << inPlace
+        << QStringList{u"X"_s} << int(UntrueFileOperations::OtherFile) << QString()
+        << QList<qsizetype>{0};
 }
 
 // Every row the system reported done is read back: a row whose file is not under its new
@@ -1309,9 +1301,13 @@ void TestBatch::readBackFindsWhatDidNotHappen()
     QFETCH(QString, intruder);
     QFETCH(QList<qsizetype>, notDone);
 
-    for (const QString &file : files)
-        m_root->file(file, file.toUtf8());
-    RenameItems items = listed(files);
+    for (const QString &file : files) {
+        if (file.endsWith(u'/'))
+            m_root->folder(file.chopped(1));
+        else
+            m_root->file(file, file.toUtf8());
+    }
+    RenameItems items = listedWithFolders(files);
     RenameOptions options;
     options.pattern = u"{list}"_s;
     options.batchMode = mode;
@@ -1324,7 +1320,10 @@ void TestBatch::readBackFindsWhatDidNotHappen()
     QVERIFY(!plan.blocked());
     UntrueFileOperations untrue(untrueTargets, UntrueFileOperations::Untruth(untruth), intruder);
     const BatchOutcome outcome = executePlan(items, plan, options, m_messages, untrue);
-    QCOMPARE(outcome.unverified, notDone);
+    // In the order the rows were done, the rows inside a folder before it.
+    QList<qsizetype> unverified = outcome.unverified;
+    std::sort(unverified.begin(), unverified.end());
+    QCOMPARE(unverified, notDone);
     QCOMPARE(outcome.done, outcome.total - notDone.size());
     QCOMPARE(m_messages.entries.size(), 1);
     QCOMPARE(m_messages.entries.first().kind, notDone.isEmpty() ? u"info"_s : u"warning"_s);
@@ -2503,7 +2502,7 @@ void TestBatch::foldersAsItems()
         else
             m_root->file(entry, entry.toUtf8());
     }
-    const Tree start = readTreeWithFolders(m_root->path());
+    const Tree start = readFileTreeWithFolders(m_root->path());
     RenameItems items = listedWithFolders(scenario.listed);
     RenameOptions options;
     scenario.edit(options);
@@ -2525,7 +2524,7 @@ void TestBatch::foldersAsItems()
     const Tree expected = scenario.after.isEmpty() ? start : scenario.after;
     if (plan.blocked()) {
         QVERIFY(!runBatch(items, options, m_messages, m_files));
-        QCOMPARE(readTreeWithFolders(m_root->path()), start);
+        QCOMPARE(readFileTreeWithFolders(m_root->path()), start);
         return;
     }
     QStringList finalPaths;
@@ -2534,7 +2533,7 @@ void TestBatch::foldersAsItems()
     executePlan(items, plan, options, m_messages, m_files);
     QVERIFY2(m_messages.texts().front().startsWith(u"Batch completed."_s),
              qPrintable(m_messages.texts().join(u'\n')));
-    QCOMPARE(readTreeWithFolders(m_root->path()), expected);
+    QCOMPARE(readFileTreeWithFolders(m_root->path()), expected);
     // The plan said where each item ends, and the list now names it there.
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (plan.rows.at(i).status == PlanStatus::Missing)
@@ -2559,7 +2558,7 @@ void TestBatch::foldersAsItems()
                                        [](const RenameItem &item) { return item.isFolder; }));
     undoLastBatch(m_messages, m_files);
     QCOMPARE(m_messages.texts().back(), u"Undo completed for the last rename operation."_s);
-    Tree undone = readTreeWithFolders(m_root->path());
+    Tree undone = readFileTreeWithFolders(m_root->path());
     if (!start.contains(u"out/"_s))
         undone.remove(u"out/"_s); // the destination the batch made stays, empty
     QCOMPARE(undone, start);
@@ -2576,7 +2575,7 @@ void TestBatch::folderBatchesFailingAtEveryStepUndoCompletely()
         else
             m_root->file(entry, entry.toUtf8());
     }
-    const Tree start = readTreeWithFolders(m_root->path());
+    const Tree start = readFileTreeWithFolders(m_root->path());
     const QStringList listed{u"A/"_s, u"A/1.txt"_s, u"A/B/"_s, u"A/B/2.txt"_s,
                              u"C/"_s, u"C/3.txt"_s, u"C/D/"_s};
     // A and C swap; B becomes D's name-sake; the files take new names.
@@ -2598,7 +2597,7 @@ void TestBatch::folderBatchesFailingAtEveryStepUndoCompletely()
             QVERIFY(failed);
         if (QFile::exists(undoLogPath()))
             undoLastBatch(m_messages, m_files);
-        QVERIFY2(readTreeWithFolders(m_root->path()) == start, qPrintable(u"%1"_s.arg(failAt)));
+        QVERIFY2(readFileTreeWithFolders(m_root->path()) == start, qPrintable(u"%1"_s.arg(failAt)));
     }
 }
 
@@ -2614,10 +2613,10 @@ void TestBatch::undoLeavesAFolderThatIsNotTheSame()
     // Another folder now stands where the batch left A.
     QVERIFY(QDir(m_root->path()).rename(u"A-x"_s, u"elsewhere"_s));
     m_root->file(u"A-x/1-x.txt"_s, "new");
-    const Tree before = readTreeWithFolders(m_root->path());
+    const Tree before = readFileTreeWithFolders(m_root->path());
     undoLastBatch(m_messages, m_files);
     QVERIFY(m_messages.texts().back().contains(u"could not be brought back"_s));
-    QCOMPARE(readTreeWithFolders(m_root->path()), before);
+    QCOMPARE(readFileTreeWithFolders(m_root->path()), before);
 }
 
 // A folder's record carries its inode after the two paths; a reader takes nothing else
@@ -2674,7 +2673,8 @@ void TestBatch::folderStaysOnItsFileSystem()
             QVERIFY(
                 error.message().startsWith(u"A folder cannot be moved to another file system"_s));
     }
-    QCOMPARE(readTreeWithFolders(m_root->path()), (Tree{{u"A/"_s, {}}, {u"A/1.txt"_s, u"1"_s}}));
+    QCOMPARE(readFileTreeWithFolders(m_root->path()),
+             (Tree{{u"A/"_s, {}}, {u"A/1.txt"_s, u"1"_s}}));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

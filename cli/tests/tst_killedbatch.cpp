@@ -327,11 +327,14 @@ void TestKilledBatch::undoAfterKilledChainOrSwap_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<int>("when");
     // Every name held by the next file; pairs of files that swap names through a
-    // stepping stone, killed on either side of it.
-    for (const QString &fixture : {u"chain"_s, u"swap"_s}) {
+    // stepping stone, killed on either side of it; folders renamed with the files and
+    // folders inside them, the innermost first.
+    for (const QString &fixture : {u"chain"_s, u"swap"_s, u"folders"_s}) {
         for (int when : {1, 2, 3, 120})
             QTest::addRow("%s-rename-call-%d", qPrintable(fixture), when) << fixture << when;
     }
+    for (int when : {4, 7, 30})
+        QTest::addRow("folders-rename-call-%d", when) << u"folders"_s << when;
 }
 
 void TestKilledBatch::undoAfterKilledChainOrSwap()
@@ -345,19 +348,32 @@ void TestKilledBatch::undoAfterKilledChainOrSwap()
     TestDir dir;
     TestDir appData;
     QStringList listed; // in name order, which the counter and the names follow
-    QStringList names;
-    for (int i = 0; i < 250; ++i) {
-        const QString name = u"n%1.txt"_s.arg(i, 3, 10, QLatin1Char('0'));
-        names.prepend(name.chopped(4));
-        listed.append(dir.file(u"files/"_s + name, u"content of %1"_s.arg(name).toUtf8()));
+    QStringList options;
+    if (fixture == u"folders"_s) {
+        // Ten folders, each with a file and a subfolder holding another, and an empty one.
+        for (int i = 0; i < 10; ++i) {
+            const QString folder = u"tree/F%1/"_s.arg(i);
+            dir.file(folder + u"x.txt"_s, folder.toUtf8() + "x");
+            dir.file(folder + u"Sub.2024/y.txt"_s, folder.toUtf8() + "y");
+        }
+        dir.folder(u"tree/Empty"_s);
+        listed = {dir.filePath(u"tree"_s)};
+        options = {u"--items"_s, u"both"_s, u"--recursive"_s, u"--pattern"_s,
+                   u"{name} {counter}"_s};
+    } else {
+        QStringList names;
+        for (int i = 0; i < 250; ++i) {
+            const QString name = u"n%1.txt"_s.arg(i, 3, 10, QLatin1Char('0'));
+            names.prepend(name.chopped(4));
+            listed.append(dir.file(u"files/"_s + name, u"content of %1"_s.arg(name).toUtf8()));
+        }
+        dir.file(u"names.txt"_s, names.join(u'\n').toUtf8());
+        options = fixture == u"chain"_s
+                      ? QStringList{u"--pattern"_s, u"n{counter}"_s, u"--counter-start"_s, u"1"_s}
+                      : QStringList{u"--pattern"_s, u"{list}"_s, u"--name-list"_s,
+                                    dir.filePath(u"names.txt"_s)};
     }
-    dir.file(u"names.txt"_s, names.join(u'\n').toUtf8());
-    const auto start = readFileTree(dir.path());
-    const QStringList options =
-        fixture == u"chain"_s
-            ? QStringList{u"--pattern"_s, u"n{counter}"_s, u"--counter-start"_s, u"1"_s}
-            : QStringList{u"--pattern"_s, u"{list}"_s, u"--name-list"_s,
-                          dir.filePath(u"names.txt"_s)};
+    const auto start = readFileTreeWithFolders(dir.path());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"APPDATA"_s, appData.path());
@@ -369,14 +385,20 @@ void TestKilledBatch::undoAfterKilledChainOrSwap()
                                     QStringLiteral(TESSALY_CLI), u"--execute"_s} +
                             options + listed);
     QVERIFY(batch.waitForFinished(60000));
-    QVERIFY2(batch.exitCode() != 0, "the batch was meant to be killed");
+    // The folders' batch has fewer steps than the last call it is killed at.
+    if (fixture == u"folders"_s && when == 120) {
+        QCOMPARE(batch.exitCode(), 0);
+        QVERIFY(readFileTreeWithFolders(dir.path()).contains(u"tree/F3 005/Sub.2024 021/"_s));
+    } else {
+        QVERIFY2(batch.exitCode() != 0, "the batch was meant to be killed");
+    }
 
     QProcess undo;
     undo.setProcessEnvironment(environment);
     undo.start(QStringLiteral(TESSALY_CLI), {u"--undo"_s});
     QVERIFY(undo.waitForFinished(60000));
     QVERIFY2(undo.exitCode() == 0, undo.readAllStandardError().constData());
-    const QString changed = differences(readFileTree(dir.path()), start);
+    const QString changed = differences(readFileTreeWithFolders(dir.path()), start);
     QVERIFY2(changed.isEmpty(), qPrintable(changed));
 }
 
