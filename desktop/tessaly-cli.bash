@@ -19,6 +19,9 @@ _tessaly_cli()
         --unicode-form)
             COMPREPLY=($(compgen -W 'keep nfc nfd' -- "$cur"))
             return ;;
+        --items)
+            COMPREPLY=($(compgen -W 'files folders both' -- "$cur"))
+            return ;;
         --sort)
             COMPREPLY=($(compgen -W 'name ext size modified created taken track folder' -- "$cur"))
             return ;;
