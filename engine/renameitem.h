@@ -72,6 +72,10 @@ private:
     QExplicitlySharedDataPointer<SharedFacts> m_facts;
 };
 
+// Its parts are moved by moving their bytes, so a growing list of a million items is
+// moved with memmove, never item by item.
+Q_DECLARE_TYPEINFO(RenameItem, Q_RELOCATABLE_TYPE);
+
 using RenameItems = QList<RenameItem>;
 
 // New names the user typed for single files, by the pathKey of the file's path: they
