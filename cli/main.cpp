@@ -12,6 +12,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 int main(int argc, char *argv[])
@@ -22,6 +23,19 @@ int main(int argc, char *argv[])
     // system for fresh ones, page by page. The process is short-lived.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // The heap grows by 256 MB of address space at a time, which costs nothing until it
+    // is written, and that space is asked for in 2 MB pages where the system has them:
+    // one fault for 512 pages of a million items instead of one per 4 KB.
+    mallopt(M_TOP_PAD, 256 << 20);
+    const auto heapStart = reinterpret_cast<quintptr>(sbrk(0));
+    // More than the heap has free, so that it grows now (volatile: kept though unused).
+    void *volatile grown = malloc(1 << 20);
+    free(grown);
+    const auto heapEnd = reinterpret_cast<quintptr>(sbrk(0));
+    constexpr quintptr hugePage = 2 << 20;
+    const quintptr advised = (heapStart + hugePage - 1) & ~(hugePage - 1);
+    if (heapEnd > advised)
+        madvise(reinterpret_cast<void *>(advised), heapEnd - advised, MADV_HUGEPAGE);
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaly-cli"));
