@@ -98,13 +98,17 @@ std::optional<FolderListing> SystemFileSystemView::listFolder(const QString &fol
 
 void ListedFileSystemView::provide(const QString &folder, FolderListing listing)
 {
-    m_folder = folder;
-    m_listing = std::move(listing);
+    m_listings.insert(folder, std::move(listing));
 }
 
 std::optional<FolderListing> ListedFileSystemView::listFolder(const QString &folder)
 {
-    if (m_listing && folder == m_folder)
-        return std::exchange(m_listing, std::nullopt);
+    if (!m_listings.isEmpty()) {
+        if (auto it = m_listings.find(folder); it != m_listings.end()) {
+            FolderListing listing = std::move(*it);
+            m_listings.erase(it);
+            return listing;
+        }
+    }
     return SystemFileSystemView::listFolder(folder);
 }

@@ -53,11 +53,10 @@ class ListedFileSystemView : public SystemFileSystemView
 {
 public:
     // Gives the listing of folder (absolute and clean, as a plan asks for it); it
-    // serves the first request for that folder.
+    // serves the first request for that folder. Any number of folders can be given.
     void provide(const QString &folder, FolderListing listing);
     std::optional<FolderListing> listFolder(const QString &folder) override;
 
 private:
-    QString m_folder;
-    std::optional<FolderListing> m_listing;
+    QHash<QString, FolderListing> m_listings;
 };

@@ -5,6 +5,11 @@
 //   bareloop reset DIR PREFIX    names that begin with PREFIX lose it again, so that the
 //                                next run finds the folder as made (recreating 100,000
 //                                files takes minutes on a slow disk)
+//   bareloop make-tree DIR COUNT FOLDERS, rename-tree DIR PREFIX, reset-tree DIR PREFIX
+//                                the same for a tree: DIR holds FOLDERS folders
+//                                album0000 ... with COUNT / FOLDERS files each, and the
+//                                files of every folder are renamed (the folders keep
+//                                their names)
 // The rename reads the whole folder first, then makes one renameat2 per file that never
 // replaces anything: what any tool has to do at least.
 #define _GNU_SOURCE
@@ -141,14 +146,58 @@ static int renameAll(const char *dir, const char *prefix)
     return failed;
 }
 
+// Runs work on every folder directly in dir, in the order dir lists them.
+static int eachFolder(const char *dir, const char *prefix, int (*work)(const char *, const char *))
+{
+    DIR *listing = opendir(dir);
+    if (!listing) {
+        perror(dir);
+        return 1;
+    }
+    int failed = 0;
+    const struct dirent *entry;
+    char path[4096];
+    while ((entry = readdir(listing)) != NULL) {
+        if (entry->d_type != DT_DIR || entry->d_name[0] == '.')
+            continue;
+        snprintf(path, sizeof path, "%s/%s", dir, entry->d_name);
+        failed |= work(path, prefix);
+    }
+    closedir(listing);
+    return failed;
+}
+
+static int makeTree(const char *dir, long count, long folders)
+{
+    if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
+        perror(dir);
+        return 1;
+    }
+    char path[4096];
+    for (long f = 0; f < folders; ++f) {
+        snprintf(path, sizeof path, "%s/album%04ld", dir, f);
+        if (makeFiles(path, count / folders) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "make-tree") == 0)
+        return makeTree(argv[2], atol(argv[3]), atol(argv[4]));
+    if (argc == 4 && strcmp(argv[1], "rename-tree") == 0)
+        return eachFolder(argv[2], argv[3], renameAll);
+    if (argc == 4 && strcmp(argv[1], "reset-tree") == 0)
+        return eachFolder(argv[2], argv[3], resetAll);
     if (argc == 4 && strcmp(argv[1], "make") == 0)
         return makeFiles(argv[2], atol(argv[3]));
     if (argc == 4 && strcmp(argv[1], "rename") == 0)
         return renameAll(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "reset") == 0)
         return resetAll(argv[2], argv[3]);
-    fprintf(stderr, "usage: bareloop make DIR COUNT | bareloop rename|reset DIR PREFIX\n");
+    fprintf(stderr, "usage: bareloop make DIR COUNT | bareloop rename|reset DIR PREFIX\n"
+                    "       bareloop make-tree DIR COUNT FOLDERS | bareloop "
+                    "rename-tree|reset-tree DIR PREFIX\n");
     return 2;
 }

@@ -704,12 +704,21 @@ int runCliCommand(const QStringList &arguments, QIODevice &out, QTextStream &err
             // lists them, so that {counter} numbers them as people expect. Sizes and
             // times are read only if the names ask for them.
             // The plan takes the folder's names from this same read.
-            std::optional<FolderListing> listing;
-            RenameItems folderItems = collectFolderItems(
-                path, selection, false,
-                oneArgument && (execute || showPlan) && !edit ? &listing : nullptr);
-            if (listing)
-                view.provide(path, std::move(*listing));
+            // With subfolders, each folder walked is listed for the plan.
+            const bool forPlan = oneArgument && (execute || showPlan) && !edit;
+            RenameItems folderItems;
+            if (forPlan && selection.descendsFrom(0)) {
+                FolderListings listings;
+                folderItems = collectFolderItems(path, selection, listings);
+                for (auto &[folder, listing] : listings)
+                    view.provide(QDir::cleanPath(folder), std::move(listing));
+            } else {
+                std::optional<FolderListing> listing;
+                folderItems =
+                    collectFolderItems(path, selection, false, forPlan ? &listing : nullptr);
+                if (listing)
+                    view.provide(path, std::move(*listing));
+            }
             sortNaturally(folderItems);
             if (oneArgument) {
                 items = std::move(folderItems);

@@ -119,8 +119,13 @@ bool takesAsFolder(const FolderSelection &selection, const Entry &entry)
 template <bool readFacts, typename OnFile>
 void walkFolder(const QString &folder, const FolderSelection &selection, int depth,
                 std::vector<FolderId> &walk, OnFile &onFile,
-                std::optional<FolderListing> *listing = nullptr)
+                std::optional<FolderListing> *listing = nullptr,
+                FolderListings *everyListing = nullptr)
 {
+    // Where every folder's listing is kept, this one's is read here and handed on whole.
+    std::optional<FolderListing> ownListing;
+    if (everyListing)
+        listing = &ownListing;
     const bool includeSubfolders = selection.descendsFrom(depth);
     const int fd = ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -198,6 +203,8 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
         }
     }
     closedir(dir);
+    if (everyListing && ownListing)
+        everyListing->append({folder, std::move(*ownListing)});
 
     for (Entry &entry : entries) {
         if (entry.kind != EntryKind::Folder) {
@@ -213,7 +220,7 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
                 continue;
             walk.push_back(id);
             walkFolder<readFacts>(folder + entry.name + QDir::separator(), selection, depth + 1,
-                                  walk, onFile);
+                                  walk, onFile, nullptr, everyListing);
             walk.pop_back();
         }
     }
@@ -222,7 +229,8 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
 // Starts a walk at folder; false when folder is not an existing folder.
 template <bool readFacts, typename OnFile>
 bool walkFrom(const QString &folder, const FolderSelection &selection, OnFile &onFile,
-              std::optional<FolderListing> *listing = nullptr)
+              std::optional<FolderListing> *listing = nullptr,
+              FolderListings *everyListing = nullptr)
 {
     struct statx sx;
     if (folder.isEmpty() || folder.contains(QChar(0)) ||
@@ -233,7 +241,7 @@ bool walkFrom(const QString &folder, const FolderSelection &selection, OnFile &o
     std::vector<FolderId> walk{factsOf(sx).id};
     const QString separated = isPathSeparator(folder.back()) ? folder : folder + QDir::separator();
     walkFolder<readFacts>(separated, selection, 0, walk, onFile,
-                          selection.descendsFrom(0) ? nullptr : listing);
+                          selection.descendsFrom(0) ? nullptr : listing, everyListing);
     return true;
 }
 
@@ -263,8 +271,10 @@ QStringList collectFolderFiles(const QString &folder, const FolderSelection &sel
     return files;
 }
 
-RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
-                               bool readFacts, std::optional<FolderListing> *listing)
+namespace {
+
+RenameItems collectItems(const QString &folder, const FolderSelection &selection, bool readFacts,
+                         std::optional<FolderListing> *listing, FolderListings *everyListing)
 {
     if (listing)
         listing->reset();
@@ -280,10 +290,24 @@ RenameItems collectFolderItems(const QString &folder, const FolderSelection &sel
             setFacts(item, entry.facts);
     };
     if (readFacts)
-        walkFrom<true>(folder, selection, onFile, listing);
+        walkFrom<true>(folder, selection, onFile, listing, everyListing);
     else
-        walkFrom<false>(folder, selection, onFile, listing);
+        walkFrom<false>(folder, selection, onFile, listing, everyListing);
     return items;
+}
+
+} // namespace
+
+RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
+                               bool readFacts, std::optional<FolderListing> *listing)
+{
+    return collectItems(folder, selection, readFacts, listing, nullptr);
+}
+
+RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
+                               FolderListings &listings)
+{
+    return collectItems(folder, selection, false, nullptr, &listings);
 }
 
 #else // Portable fallback through Qt's file information.
@@ -352,6 +376,12 @@ QStringList collectFolderFiles(const QString &folder, const FolderSelection &sel
     QStringList walk;
     collect(folder, selection, 0, walk, files);
     return files;
+}
+
+RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
+                               FolderListings &)
+{
+    return collectFolderItems(folder, selection, false, nullptr);
 }
 
 RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection, bool,

@@ -85,6 +85,13 @@ inline QStringList collectFolderFiles(const QString &folder, bool includeSubfold
 RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
                                bool readFacts = true,
                                std::optional<FolderListing> *listing = nullptr);
+// Each folder a walk read, with every name it holds, for a plan.
+using FolderListings = QList<std::pair<QString, FolderListing>>;
+// The same walk, giving the listing of every folder it read (the start and each
+// subfolder entered, each path ending in a separator) to listings; a folder that could
+// not tell its entries' kinds is left out of them.
+RenameItems collectFolderItems(const QString &folder, const FolderSelection &selection,
+                               FolderListings &listings);
 inline RenameItems collectFolderItems(const QString &folder, bool includeSubfolders,
                                       bool readFacts = true,
                                       std::optional<FolderListing> *listing = nullptr)

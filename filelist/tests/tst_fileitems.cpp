@@ -275,6 +275,22 @@ void TestFileItems::selectsFiles()
                      QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
         }
     }
+    // A walk that keeps every folder's listing chooses alike, and each folder it read
+    // is listed whole, the start first.
+    FolderListings listings;
+    QStringList paths;
+    for (const RenameItem &item : collectFolderItems(folder, selection, listings))
+        paths.append(item.originalPath());
+    QCOMPARE(relative(paths), expected);
+    QVERIFY(!listings.isEmpty());
+    QCOMPARE(listings.first().first, folder);
+    for (const auto &[path, listing] : std::as_const(listings)) {
+        const QDir read(path);
+        QCOMPARE(listing.files.count(QChar(0)),
+                 read.entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+        QCOMPARE(listing.folders.count(QChar(0)),
+                 read.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size());
+    }
 }
 
 void TestFileItems::selectsFolders_data()
