@@ -5,6 +5,7 @@
 #include "engine/filenamecodec.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -31,7 +32,8 @@ namespace {
 // Zeroed memory whose pages are all made by one call. Where each first touch of a page
 // traps into the system (on some virtual machines for ten microseconds), the names and
 // table of a folder of 100,000 files touched page by page cost half as much again as
-// reading the folder.
+// reading the folder. A few pages come from the heap instead: a tree of a thousand
+// small folders would otherwise cost two maps and two unmaps per folder.
 class ReadyMemory
 {
 public:
@@ -41,6 +43,12 @@ public:
     {
         if (size == 0)
             return;
+        if (size <= heapLimit) {
+            m_data = static_cast<char *>(std::calloc(size, 1));
+            if (!m_data)
+                throw std::bad_alloc();
+            return;
+        }
         int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_POPULATE
         flags |= MAP_POPULATE;
@@ -63,7 +71,9 @@ public:
     }
     ~ReadyMemory()
     {
-        if (m_data)
+        if (m_data && m_size <= heapLimit)
+            std::free(m_data);
+        else if (m_data)
             ::munmap(m_data, m_size);
     }
 
@@ -92,6 +102,7 @@ public:
     }
 
 private:
+    static constexpr size_t heapLimit = 64 * 1024;
     char *m_data = nullptr;
     size_t m_size = 0;
 };
