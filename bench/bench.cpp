@@ -735,9 +735,10 @@ int main(int argc, char *argv[])
     // ITEMS plain renames, swaps and files numbered into one name; "t" the plan of ITEMS
     // files in ITEMS / 100 folders, alone and with their folders renamed too;
     // "g" adds ITEMS files of a folder through the main window, then gives the window's
-    // figures for 10,000 to 1,000,000 files ("w": one such line for ITEMS files).
+    // figures for 10,000 to 1,000,000 files ("w": one such line for ITEMS files); "l"
+    // types one character into the pattern with ITEMS files listed.
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"abcdefghknsty"_s;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"abcdefghklnsty"_s;
     const int rounds = 5;
     const QList<Scenario> scenarios{
         {"(a) {name}", [](RenameOptions &) {}},
@@ -798,6 +799,8 @@ int main(int argc, char *argv[])
         planShapes(out, count, rounds);
     if (only.contains(u't'))
         folderTreePlans(out, count, rounds);
+    if (only.contains(u'l'))
+        typingLatency(out, count, 5);
     if (only.contains(u'p')) {
         // tmpfs lists a folder in the order its files were made, ext4 in hash order,
         // which scatters the names in memory once they are sorted.

@@ -10,7 +10,9 @@
 #include "shell/shellservices.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -265,6 +267,121 @@ void fileListBench(QTextStream &out, int count, int rounds)
     out.flush();
 }
 
+namespace {
+
+// Notes when the list is first painted showing a new name in its first row.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QAbstractItemView *view)
+        : m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+    void expect(const QString &firstName)
+    {
+        m_expected = firstName;
+        m_paintedAt = -1;
+        m_clock.start();
+    }
+    qint64 paintedAt() const { return m_paintedAt; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_paintedAt < 0 && !m_expected.isEmpty() &&
+            m_view->model()->index(0, 1).data().toString() == m_expected)
+            m_paintedAt = m_clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    QString m_expected;
+    QElapsedTimer m_clock;
+    qint64 m_paintedAt = -1;
+};
+
+// Makes count one-byte files IMG_0000000.jpg ... in folder.
+void makeImageFiles(const QString &folder, int count, qint64 *nameBytes = nullptr)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString fileName = u"IMG_%1.jpg"_s.arg(i, 7, 10, QLatin1Char('0'));
+        if (nameBytes)
+            *nameBytes += 2 * fileName.size();
+        const int fd = ::open(QFile::encodeName(folder + u'/' + fileName).constData(),
+                              O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0) {
+            [[maybe_unused]] const auto written = ::write(fd, "x", 1);
+            ::close(fd);
+        }
+    }
+}
+
+} // namespace
+
+void typingLatency(QTextStream &out, int count, int rounds)
+{
+    const std::unique_ptr<QApplication> app = offscreenApplication();
+    const QString base = QDir(u"/dev/shm"_s).exists() ? u"/dev/shm"_s : QDir::tempPath();
+    QTemporaryDir dir(base + u"/tessaly-bench-XXXXXX"_s);
+    makeImageFiles(dir.path(), count);
+
+    SilentMessages messages;
+    NoShell shell;
+    OptionsDialog settings;
+    MainWindow form(settings, messages, shell);
+    form.resize(1200, 800);
+    form.show();
+    auto *pattern = form.findChild<QLineEdit *>(u"patternEdit"_s);
+    pattern->setText(u"{name}"_s);
+    form.addFolder(dir.path(), false, false);
+    click(form, "previewToolButton");
+    auto *list = form.findChild<QAbstractItemView *>(u"fileTable"_s);
+    PaintWatch watch(list);
+    const auto waitFor = [&](const std::function<bool()> &done) {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    const auto firstName = [&] { return list->model()->index(0, 1).data().toString(); };
+    const QString original = list->model()->index(0, 0).data().toString();
+    waitFor([&] { return firstName() == original; });
+
+    qint64 best = std::numeric_limits<qint64>::max();
+    qint64 worst = 0;
+    for (int round = 0; round < rounds; ++round) {
+        pattern->setFocus();
+        pattern->end(false);
+        const QChar typed = QChar(u'a' + round % 26);
+        watch.expect(original.chopped(4) + typed + u".jpg"_s);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + round % 26, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + round % 26, Qt::NoModifier, typed);
+        QApplication::sendEvent(pattern, &press);
+        QApplication::sendEvent(pattern, &release);
+        if (!waitFor([&] { return watch.paintedAt() >= 0; })) {
+            out << "(l) typing with " << count << " files: no new names shown in 20 s (pattern "
+                << pattern->text() << ", first row " << firstName() << ")\n";
+            return;
+        }
+        best = std::min(best, watch.paintedAt());
+        worst = std::max(worst, watch.paintedAt());
+        // Back to the pattern before, and its names, for the next round.
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(pattern, &back);
+        waitFor([&] { return firstName() == original; });
+        QApplication::processEvents();
+    }
+    out << "(l) typing one character into the pattern with "
+        << QLocale(QLocale::English).toString(count) << " files listed: new names painted after "
+        << seconds(best) << " (worst " << seconds(worst) << " of " << rounds
+        << "), the live preview's 0.150 s pause included\n";
+    out.flush();
+}
+
 void windowFigures(QTextStream &out, int count, int rounds)
 {
     const std::unique_ptr<QApplication> app = offscreenApplication();
@@ -273,16 +390,7 @@ void windowFigures(QTextStream &out, int count, int rounds)
     QTemporaryDir dir(base + u"/tessaly-bench-XXXXXX"_s);
     const QString folder = dir.path();
     qint64 nameBytes = 0; // the names' own characters, as the list holds them (UTF-16)
-    for (int i = 0; i < count; ++i) {
-        const QString fileName = u"IMG_%1.jpg"_s.arg(i, 7, 10, QLatin1Char('0'));
-        nameBytes += 2 * fileName.size();
-        const int fd = ::open(QFile::encodeName(folder + u'/' + fileName).constData(),
-                              O_WRONLY | O_CREAT, 0644);
-        if (fd >= 0) {
-            [[maybe_unused]] const auto written = ::write(fd, "x", 1);
-            ::close(fd);
-        }
-    }
+    makeImageFiles(folder, count, &nameBytes);
 
     SilentMessages messages;
     NoShell shell;

@@ -9,3 +9,8 @@ void fileListBench(QTextStream &out, int count, int rounds);
 // start: add + preview time (best of rounds), the list's bytes per file beyond the
 // names' own characters, and the process's peak resident memory.
 void windowFigures(QTextStream &out, int count, int rounds);
+
+// Typing one character into the pattern with count files listed and previewed: the
+// time from the key event to the first paint of the list that shows the new names
+// (the live preview's pause included), best and worst of rounds.
+void typingLatency(QTextStream &out, int count, int rounds);
