@@ -375,8 +375,7 @@ void TestKilledBatch::undoAfterKilledChainOrSwap()
     }
     const auto start = readFileTreeWithFolders(dir.path());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"APPDATA"_s, appData.path());
+    const QProcessEnvironment environment = environmentWith(appData);
     QProcess batch;
     batch.setProcessEnvironment(environment);
     batch.setStandardOutputFile(QProcess::nullDevice());
