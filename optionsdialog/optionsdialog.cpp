@@ -7,6 +7,7 @@
 #include "translation/translation.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 
 #include <limits>
 
@@ -36,6 +37,15 @@ const QStringList &itemKindItems()
     static const QStringList items{translatable(u"Its files"), translatable(u"Its folders"),
                                    translatable(u"Its files and folders")};
     return items;
+}
+
+// Puts a drop-down list's items in the current language, keeping the one selected.
+void translateItems(QComboBox *box, const QStringList &sourceTexts)
+{
+    const int selected = box->currentIndex();
+    for (int i = 0; i < sourceTexts.size() && i < box->count(); ++i)
+        box->setItemText(i, translateText(sourceTexts.at(i)));
+    box->setCurrentIndex(selected);
 }
 
 } // namespace
@@ -155,10 +165,7 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->conflictRulesLabel->setText(
         translateText(u"If the file name already exists, then apply the following change:"_s));
     ui->conflictLabel->setText(translateText(u"Change:"_s));
-    const int selected = ui->conflictCombo->currentIndex();
-    for (int i = 0; i < conflictItems().size() && i < ui->conflictCombo->count(); ++i)
-        ui->conflictCombo->setItemText(i, translateText(conflictItems().at(i)));
-    ui->conflictCombo->setCurrentIndex(selected);
+    translateItems(ui->conflictCombo, conflictItems());
     ui->renamingGroup->setTitle(translateText(u"Renaming"_s));
     ui->regexCheck->setText(translateText(u"Use Regular Expressions"_s));
     ui->findRulesLabel->setText(
@@ -166,10 +173,7 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->findRulesEditor->applyTranslatedCaptions();
     ui->transliterateCheck->setText(translateText(u"Transliterate to ASCII"_s));
     ui->unicodeFormLabel->setText(translateText(u"Unicode form:"_s));
-    const int form = ui->unicodeFormCombo->currentIndex();
-    for (int i = 0; i < unicodeFormItems().size() && i < ui->unicodeFormCombo->count(); ++i)
-        ui->unicodeFormCombo->setItemText(i, translateText(unicodeFormItems().at(i)));
-    ui->unicodeFormCombo->setCurrentIndex(form);
+    translateItems(ui->unicodeFormCombo, unicodeFormItems());
     ui->unicodeFormCombo->setAccessibleName(spokenCaption(ui->unicodeFormLabel->text()));
     ui->unicodeFormCombo->view()->setAccessibleName(ui->unicodeFormCombo->accessibleName());
     ui->transliterateCheck->setToolTip(translateText(
@@ -180,10 +184,7 @@ void OptionsDialog::applyTranslatedCaptions()
     ui->foldersRulesLabel->setText(
         translateText(u"When a folder is added, take its files by the following rules:"_s));
     ui->itemKindsLabel->setText(translateText(u"Take:"_s));
-    const int kinds = ui->itemKindsCombo->currentIndex();
-    for (int i = 0; i < itemKindItems().size() && i < ui->itemKindsCombo->count(); ++i)
-        ui->itemKindsCombo->setItemText(i, translateText(itemKindItems().at(i)));
-    ui->itemKindsCombo->setCurrentIndex(kinds);
+    translateItems(ui->itemKindsCombo, itemKindItems());
     ui->itemKindsCombo->setAccessibleName(spokenCaption(ui->itemKindsLabel->text()));
     ui->itemKindsCombo->view()->setAccessibleName(ui->itemKindsCombo->accessibleName());
     ui->subfoldersCheck->setText(translateText(u"Include subfolders"_s));
