@@ -12,8 +12,12 @@
 
 // Long lists are worked through in parts at the same time, one part per core.
 
-// Below this many items a thread costs more than it saves.
-inline constexpr qsizetype SplitFrom = 8192;
+// Below this many items a thread costs more than it saves. A thread's cost is mostly
+// fixed: its start and the fresh memory its allocations fault in, page by page, which on
+// some virtual machines costs tens of microseconds a page. Measured there, naming or
+// ordering 100,000 files in two parts took twice the CPU time of one part and no less
+// time on the clock, while 1,000,000 files in two parts took half the time.
+inline constexpr qsizetype SplitFrom = 262144;
 // The passes split here wait on memory more than they compute: past this many threads
 // they gain little, and the window's thread and the file system need a core too.
 inline constexpr int MostParts = 8;
