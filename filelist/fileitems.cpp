@@ -91,6 +91,29 @@ void setFacts(RenameItem &item, const Facts &facts)
 
 enum class EntryKind : quint8 { Folder, RegularFile, Other };
 
+// About how many entries an open folder holds, from its size: tmpfs counts 20 bytes a
+// name, ext4, btrfs and XFS more, so this is rarely too few. Lists are given that much
+// room before the read instead of growing, and copying themselves, as it goes on: room
+// that is never written costs address space, not memory. Capped, since a folder that
+// once held many files keeps its size on some file systems.
+qsizetype expectedEntries(int fd)
+{
+    struct stat folder;
+    if (::fstat(fd, &folder) != 0 || folder.st_size <= 0)
+        return 0;
+    return qsizetype(std::min<off_t>(folder.st_size / 20, 1 << 20));
+}
+
+// Room for count more items, growing by at least half, so that a tree's folders, each
+// reserving its own, do not copy the list once per folder.
+template <typename List>
+void reserveMore(List &list, qsizetype count)
+{
+    const qsizetype needed = list.size() + count;
+    if (needed > list.capacity())
+        list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
+}
+
 struct Entry
 {
     QString name;
@@ -135,13 +158,20 @@ void walkFolder(const QString &folder, const FolderSelection &selection, int dep
         ::close(fd);
         return;
     }
+    const qsizetype expected = expectedEntries(fd);
     if (listing) {
         listing->emplace();
         const long nameMax = ::fpathconf(fd, _PC_NAME_MAX);
         if (nameMax > 0)
             (*listing)->maxNameBytes = int(std::min<long>(nameMax, 1 << 20));
+        (*listing)->files.reserve(expected * 16); // most names are shorter
+        (*listing)->fileInodes.reserve(expected);
     }
+    if constexpr (requires { onFile.expect(expected); })
+        onFile.expect(expected);
     std::vector<Entry> entries;
+    if (includeSubfolders)
+        entries.reserve(size_t(expected));
     Entry entry;
     while (const dirent *found = readdir(dir)) {
         const char *name = found->d_name;
@@ -278,22 +308,30 @@ RenameItems collectItems(const QString &folder, const FolderSelection &selection
 {
     if (listing)
         listing->reset();
-    RenameItems items;
-    auto onFile = [&items](const QString &folder, QString &&name, const Entry &entry) {
-        if (entry.kind == EntryKind::Other)
-            return;
-        RenameItem &item = items.emplace_back();
-        item.folder = folder;
-        item.fileName = std::move(name);
-        item.isFolder = entry.kind == EntryKind::Folder;
-        if (entry.looked)
-            setFacts(item, entry.facts);
-    };
+    struct OnFile
+    {
+        RenameItems items;
+        void expect(qsizetype count) { reserveMore(items, count); }
+        void operator()(const QString &folder, QString &&name, const Entry &entry)
+        {
+            if (entry.kind == EntryKind::Other)
+                return;
+            RenameItem &item = items.emplace_back();
+            item.folder = folder;
+            item.fileName = std::move(name);
+            item.isFolder = entry.kind == EntryKind::Folder;
+            if (entry.looked)
+                setFacts(item, entry.facts);
+        }
+    } onFile;
     if (readFacts)
         walkFrom<true>(folder, selection, onFile, listing, everyListing);
     else
         walkFrom<false>(folder, selection, onFile, listing, everyListing);
-    return items;
+    // Room reserved for a folder that turned out to hold far fewer files goes back.
+    if (onFile.items.capacity() > 2 * onFile.items.size() + 1024)
+        onFile.items.squeeze();
+    return std::move(onFile.items);
 }
 
 } // namespace
