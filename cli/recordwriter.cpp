@@ -73,6 +73,25 @@ void appendEscapedByte(QByteArray &out, uchar byte)
     out += char('0' + (byte & 7));
 }
 
+// Appends text as UTF-8 when it is all printable ASCII, which is the same in every form
+// (nothing to escape, quote or mark, and one byte a character), and says whether it did.
+// Most names are such: they are copied without the conversions the others go through.
+bool appendPrintableAscii(QByteArray &out, QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] < 0x20 || units[i] >= 0x7F)
+            return false;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    char *bytes = out.data() + at;
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(units[i]);
+    return true;
+}
+
 bool holdsEscapedBytes(QStringView text)
 {
     // A lone low surrogate can only be an escaped byte; a pair's second half is text.
@@ -171,6 +190,8 @@ void RecordWriter::flush()
 
 void RecordWriter::appendField(const Field &field)
 {
+    if (appendPrintableAscii(m_buffer, field.text))
+        return;
     if (field.kind != Field::Name) {
         m_buffer += field.text.toUtf8();
         return;
@@ -221,7 +242,7 @@ void RecordWriter::write(std::initializer_list<Field> fields, QStringView separa
     for (const Field &field : fields) {
         if (field.jsonOnly)
             continue;
-        if (!first && m_form != Form::Null)
+        if (!first && m_form != Form::Null && !appendPrintableAscii(m_buffer, separator))
             m_buffer += separator.toUtf8();
         first = false;
         appendField(field);
