@@ -5,17 +5,21 @@
 //   bareloop reset DIR PREFIX    names that begin with PREFIX lose it again, so that the
 //                                next run finds the folder as made (recreating 100,000
 //                                files takes minutes on a slow disk)
-//   bareloop make-tree DIR COUNT FOLDERS, rename-tree DIR PREFIX, reset-tree DIR PREFIX
-//                                the same for a tree: DIR holds FOLDERS folders
+//   bareloop make-tree DIR COUNT FOLDERS, rename-tree DIR PREFIX [THREADS],
+//   reset-tree DIR PREFIX        the same for a tree: DIR holds FOLDERS folders
 //                                album0000 ... with COUNT / FOLDERS files each, and the
 //                                files of every folder are renamed (the folders keep
-//                                their names)
+//                                their names); with THREADS, that many threads take
+//                                folder after folder, to see what renaming folders side
+//                                by side gains on this machine
 // The rename reads the whole folder first, then makes one renameat2 per file that never
 // replaces anything: what any tool has to do at least.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -167,6 +171,61 @@ static int eachFolder(const char *dir, const char *prefix, int (*work)(const cha
     return failed;
 }
 
+// The folders of a tree for threads that take them one after the other.
+struct Folders
+{
+    char **paths;
+    int count;
+    atomic_int next;
+    atomic_int failed;
+    const char *prefix;
+};
+
+static void *renameFolders(void *shared)
+{
+    struct Folders *folders = shared;
+    for (int at; (at = atomic_fetch_add(&folders->next, 1)) < folders->count;) {
+        if (renameAll(folders->paths[at], folders->prefix) != 0)
+            atomic_store(&folders->failed, 1);
+    }
+    return NULL;
+}
+
+static int renameTreeInThreads(const char *dir, const char *prefix, int threads)
+{
+    DIR *listing = opendir(dir);
+    if (!listing) {
+        perror(dir);
+        return 1;
+    }
+    struct Folders folders = {.prefix = prefix};
+    int room = 0;
+    const struct dirent *entry;
+    while ((entry = readdir(listing)) != NULL) {
+        if (entry->d_type != DT_DIR || entry->d_name[0] == '.')
+            continue;
+        if (folders.count == room) {
+            room = room ? 2 * room : 256;
+            folders.paths = realloc(folders.paths, sizeof *folders.paths * (size_t)room);
+        }
+        const size_t length = strlen(dir) + strlen(entry->d_name) + 2;
+        folders.paths[folders.count] = malloc(length);
+        snprintf(folders.paths[folders.count++], length, "%s/%s", dir, entry->d_name);
+    }
+    closedir(listing);
+    pthread_t running[64];
+    if (threads > 64)
+        threads = 64;
+    for (int i = 0; i < threads; ++i)
+        pthread_create(&running[i], NULL, renameFolders, &folders);
+    for (int i = 0; i < threads; ++i)
+        pthread_join(running[i], NULL);
+    for (int i = 0; i < folders.count; ++i)
+        free(folders.paths[i]);
+    free(folders.paths);
+    return atomic_load(&folders.failed);
+}
+
 static int makeTree(const char *dir, long count, long folders)
 {
     if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
@@ -188,6 +247,8 @@ int main(int argc, char **argv)
         return makeTree(argv[2], atol(argv[3]), atol(argv[4]));
     if (argc == 4 && strcmp(argv[1], "rename-tree") == 0)
         return eachFolder(argv[2], argv[3], renameAll);
+    if (argc == 5 && strcmp(argv[1], "rename-tree") == 0 && atoi(argv[4]) >= 1)
+        return renameTreeInThreads(argv[2], argv[3], atoi(argv[4]));
     if (argc == 4 && strcmp(argv[1], "reset-tree") == 0)
         return eachFolder(argv[2], argv[3], resetAll);
     if (argc == 4 && strcmp(argv[1], "make") == 0)
@@ -198,6 +259,6 @@ int main(int argc, char **argv)
         return resetAll(argv[2], argv[3]);
     fprintf(stderr, "usage: bareloop make DIR COUNT | bareloop rename|reset DIR PREFIX\n"
                     "       bareloop make-tree DIR COUNT FOLDERS | bareloop "
-                    "rename-tree|reset-tree DIR PREFIX\n");
+                    "rename-tree DIR PREFIX [THREADS] | bareloop reset-tree DIR PREFIX\n");
     return 2;
 }
