@@ -14,6 +14,7 @@
 #ifdef Q_OS_UNIX
 #include "batch/descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 #endif
 
+#include <typeinfo>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -766,4 +768,30 @@ bool SystemFileOperations::sameContent(const QString &a, const QString &b)
             return false;
     }
     return true;
+}
+
+std::unique_ptr<FileOperations> SystemFileOperations::forAnotherThread()
+{
+    if (typeid(*this) != typeid(SystemFileOperations))
+        return nullptr;
+    return std::make_unique<SystemFileOperations>(m_calls);
+}
+
+bool distinctFolders(const QStringList &folders)
+{
+#ifdef Q_OS_UNIX
+    std::vector<std::pair<dev_t, ino_t>> identities;
+    identities.reserve(size_t(folders.size()));
+    for (const QString &folder : folders) {
+        struct stat info;
+        if (::stat(encodeFileName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        identities.emplace_back(info.st_dev, info.st_ino);
+    }
+    std::sort(identities.begin(), identities.end());
+    return std::adjacent_find(identities.begin(), identities.end()) == identities.end();
+#else
+    Q_UNUSED(folders);
+    return false;
+#endif
 }

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 // The file operations of a batch and of its undo, with the messages the user sees.
 // Every failure throws TessalyError whose text is the message, a line break and the
@@ -66,6 +69,10 @@ public:
     virtual bool restoreSetAside(const QString &path) = 0;
     // Lets go of anything kept open between operations (a batch calls it when done).
     virtual void closeFolders() {}
+    // Operations on the same files for another thread, sharing nothing with these, so
+    // that a batch can rename in several folders at once; null (the default) where the
+    // operations must see every step in order, as those that watch or count do.
+    virtual std::unique_ptr<FileOperations> forAnotherThread() { return nullptr; }
 };
 
 // Closes what the operations kept open once a batch or an undo is over, however it ends.
@@ -121,6 +128,9 @@ public:
     QSet<QString> folderNamesIn(const QString &folder) override;
     bool restoreSetAside(const QString &path) override;
     void closeFolders() override;
+    // Plain operations only: a class made from these that watches or changes some of
+    // them gives its own, or none.
+    std::unique_ptr<FileOperations> forAnotherThread() override;
 
     ~SystemFileOperations() override { closeFolders(); }
     SystemFileOperations(const SystemFileOperations &) = delete;
@@ -154,6 +164,10 @@ QString partialCopyPath(const QString &target);
 // name beside the source, made the same way. Until the copy is complete and the
 // source gone, one of the two always holds the whole file under a known name.
 QString setAsidePath(const QString &source);
+
+// Whether no two of folders are one folder (reached through a link or mounted twice):
+// false when one of them cannot be looked at, or where the system cannot tell.
+bool distinctFolders(const QStringList &folders);
 
 // "message\n[path]", the form of every file-operation error.
 QString fileErrorText(const QString &message, const QString &path);

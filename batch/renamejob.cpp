@@ -206,8 +206,12 @@ RenameJob::Result RenameJob::runBatch()
         if (lock)
             lock->release();
     };
-    // The names the user agreed to, before they are made again.
-    const RenameItems agreedItems = m_items;
+    // The names the user agreed to, before they are made again. Kept only while needed:
+    // a second reference to the rows would make the batch copy them all at its first
+    // change.
+    std::optional<RenameItems> agreedItems;
+    if (m_agreed)
+        agreedItems = m_items;
     // An empty list is told so, and its batch still ends as any batch does.
     if (m_previewNames) {
         previewNames(m_items, m_options, *m_previewNames, m_messages);
@@ -231,8 +235,9 @@ RenameJob::Result RenameJob::runBatch()
         SystemFileSystemView freshView;
         m_plan = planBatch(m_items, m_options, freshView, previewed);
     }
-    if (m_agreed && !samePlanOutcome(agreedItems, *m_agreed, m_items, m_plan))
+    if (m_agreed && !samePlanOutcome(*agreedItems, *m_agreed, m_items, m_plan))
         return Result::PlanChanged;
+    agreedItems.reset();
     if (m_planShown)
         m_planShown(m_items, m_plan);
     if (m_plan.blocked()) {

@@ -424,7 +424,7 @@ UndoPlan planUndo(const QString &id, FileOperations &files, FileSystemView &view
             }
             return qsizetype(-1);
         }();
-        const bool uncertain = plan.log.lastUncertain && lastToDo == records.size() - 1;
+        const bool uncertain = lastToDo >= 0 && plan.log.uncertain(lastToDo);
         if (const auto later = movedLater.constFind(planRow.current); later != movedLater.cend()) {
             planRow.status = UndoStatus::Changed;
             planRow.laterBatch = *later;
@@ -595,7 +595,7 @@ UndoResult carryOutUndo(const UndoPlan &plan, UserMessages &messages, FileOperat
                     .arg(QLocale().toString(done), QLocale().toString(count)));
             return UndoResult::Stopped;
         }
-        const bool certain = i < count - 1 || !plan.log.lastUncertain;
+        const bool certain = !plan.log.uncertain(i);
         const bool back = (!certain && undoInterruptedMove(record, files)) ||
                           undoRecord(record, certain, i == newest, folders, files);
         logFile->mark(records.at(i), back ? UndoMark::Undone : UndoMark::PassedOver);

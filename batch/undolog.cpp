@@ -36,6 +36,9 @@ const QByteArray header = "\xEF\xBB\xBFOriginal,New\r\n"_ba;
 // that never happened.
 const QByteArray runningHeader = "\xEF\xBB\xBFOriginal;New\r\n"_ba;
 constexpr qint64 headerMarkAt = 11; // the byte after "Original"
+// The first byte of a record while its operation runs, when several threads write the
+// log at once: the header alone cannot say which records are uncertain then.
+constexpr char inFlightMark = '?';
 
 QString systemErrorText(int error)
 {
@@ -133,6 +136,9 @@ constexpr qint64 largestReservation = 1024 * 1024;
 // The mapping reaches beyond the reserved space, which can then grow without a new
 // mapping; only the reserved part is ever written.
 constexpr qint64 firstMapping = 4 * 1024 * 1024;
+// While threads share the log its mapping never moves, so that each settles its records
+// without waiting for the others: address space for a larger log than any batch writes.
+constexpr qint64 sharedMapping = qint64(1) << 38;
 
 // Doubles each quotation mark of the path written at [start, end), which has room after
 // it for as many bytes again; returns the path's new end. A name without one, nearly
@@ -251,16 +257,28 @@ void UndoJournal::reserve(qint64 size)
     if (const int error = ::posix_fallocate(m_fd, m_capacity, capacity - m_capacity))
         fail(error);
     if (capacity > m_mapped) {
+        if (m_fixedMapping.load(std::memory_order_relaxed))
+            fail(EFBIG);
         qint64 mapped = std::max(m_mapped * 2, firstMapping);
         while (mapped < capacity)
             mapped *= 2;
-        void *map = ::mmap(nullptr, size_t(mapped), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        void *map = MAP_FAILED;
+        if (m_shared && mapped < sharedMapping) {
+            map =
+                ::mmap(nullptr, size_t(sharedMapping), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+            if (map != MAP_FAILED)
+                mapped = sharedMapping;
+        }
+        if (map == MAP_FAILED)
+            map = ::mmap(nullptr, size_t(mapped), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
         if (map == MAP_FAILED)
             fail(errno);
         if (m_map)
             ::munmap(m_map, size_t(m_mapped));
         m_map = static_cast<uchar *>(map);
         m_mapped = mapped;
+        if (mapped == sharedMapping)
+            m_fixedMapping.store(true, std::memory_order_release);
     }
 #ifdef MADV_POPULATE_WRITE
     // Its pages made ready at once rather than one fault each as records reach them;
@@ -324,13 +342,36 @@ void UndoJournal::endInHistory(bool keep)
     trimHistory();
 }
 
-void UndoJournal::settle()
+void UndoJournal::shareBetweenThreads()
 {
-    setMark(',');
+    // A log opened before keeps its mapping, which may move: its records settle under
+    // the lock.
+    m_shared = true;
+    if (m_fd >= 0)
+        setMark(';');
+}
+
+void UndoJournal::settle(Record record)
+{
+    if (!m_shared) {
+        setMark(',');
+    } else if (m_fixedMapping.load(std::memory_order_acquire) &&
+               m_previousGone.load(std::memory_order_acquire)) {
+        // Only this thread writes this record's bytes, and the mapping stays put.
+        m_map[record.at] = '"';
+        return;
+    } else {
+        const std::lock_guard lock(m_mutex);
+        if (record.at >= 0)
+            m_map[record.at] = '"';
+        // The header keeps saying that the batch runs: which records are uncertain
+        // their own first bytes say.
+    }
     if (!m_previousPath.isEmpty()) {
         ::unlink(m_previousPath.constData());
         m_previousPath.clear();
     }
+    m_previousGone.store(true, std::memory_order_release);
 }
 
 void UndoJournal::setMark(char mark)
@@ -338,10 +379,13 @@ void UndoJournal::setMark(char mark)
     m_map[headerMarkAt] = uchar(mark);
 }
 
-void UndoJournal::append(QStringView originalFolder, QStringView originalName,
-                         QStringView targetFolder, QStringView targetName,
-                         std::optional<quint64> folder)
+UndoJournal::Record UndoJournal::append(QStringView originalFolder, QStringView originalName,
+                                        QStringView targetFolder, QStringView targetName,
+                                        std::optional<quint64> folder)
 {
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (m_shared)
+        lock.lock();
     // Encoded straight into the log, as undoRecord forms it: the room for the longest
     // encoding first (a doubled quotation mark takes two bytes of the three a character
     // may need), the record's own size once written.
@@ -353,10 +397,11 @@ void UndoJournal::append(QStringView originalFolder, QStringView originalName,
     if (m_size + room > m_capacity)
         reserve(m_size + room);
     // Marked before it is written: once the record is there, its operation may be too.
-    setMark(';');
+    if (!m_shared || m_map[headerMarkAt] != ';')
+        setMark(';');
     char *const start = reinterpret_cast<char *>(m_map + m_size);
     char *out = start;
-    *out++ = '"';
+    *out++ = m_shared ? inFlightMark : '"';
     out = doubleQuotationMarks(
         out, encodeFileNameTo(originalName, encodeFileNameTo(originalFolder, out)));
     std::memcpy(out, "\",\"", 3);
@@ -371,20 +416,33 @@ void UndoJournal::append(QStringView originalFolder, QStringView originalName,
     }
     std::memcpy(out, "\r\n", 2);
     out += 2;
+    const Record record{m_size, out - start};
     m_sizeBeforeLast = m_size;
-    m_size += out - start;
+    m_size += record.size;
     ++m_records;
+    return record;
 }
 
-void UndoJournal::retract()
+void UndoJournal::retract(Record record)
 {
-    if (m_sizeBeforeLast < 0)
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (m_shared)
+        lock.lock();
+    if (record.at < 0)
         return;
-    std::memset(m_map + m_sizeBeforeLast, 0, size_t(m_size - m_sizeBeforeLast));
-    m_size = m_sizeBeforeLast;
-    m_sizeBeforeLast = -1;
+    if (record.at + record.size == m_size) {
+        std::memset(m_map + record.at, 0, size_t(record.size));
+        m_size = record.at;
+    } else {
+        // Records of other threads follow: this one becomes a blank line, which
+        // readers skip (the bytes around it stay where they are, never moved).
+        std::memset(m_map + record.at, ' ', size_t(record.size - 2));
+    }
+    if (record.at == m_sizeBeforeLast)
+        m_sizeBeforeLast = -1;
     --m_records;
-    setMark(',');
+    if (!m_shared)
+        setMark(',');
 }
 
 void UndoJournal::finish()
@@ -636,11 +694,13 @@ std::optional<UndoRecordPaths> readRecord(QByteArrayView text, qsizetype at, Quo
     const UndoMark mark = isWrittenMark(first) ? UndoMark(first) : UndoMark::None;
     QuotedPath paths[2];
     std::optional<quint64> folder;
-    if ((first == '"' || mark != UndoMark::None) &&
+    if ((first == '"' || first == inFlightMark || mark != UndoMark::None) &&
         readQuotedRecord(text, at, marks, paths, &folder, end)) {
         record = recordOf(paths[0].bytes(), paths[1].bytes(), allUtf8);
-        if (record)
+        if (record) {
             record->folder = folder;
+            record->inFlight = first == inFlightMark;
+        }
     } else {
         *end = lineEndFrom(text, at);
         const QByteArrayView line = text.sliced(at, *end - at);
@@ -730,7 +790,10 @@ UndoLogContent parseUndoLog(QByteArrayView content)
     // operation began: that line is no loss, and the record before it is certain.
     if (interrupted && lastUnreadable)
         --log.unreadable;
-    log.lastUncertain = interrupted && !lastUnreadable && !log.records.isEmpty();
+    // A log written by several threads at once marks each record in flight itself.
+    const bool marksInFlight = std::any_of(log.records.cbegin(), log.records.cend(),
+                                           [](const UndoRecordPaths &r) { return r.inFlight; });
+    log.lastUncertain = interrupted && !lastUnreadable && !log.records.isEmpty() && !marksInFlight;
     return log;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 
 // Keeps every other batch and undo away from one undo log while held: an exclusive
@@ -51,6 +53,13 @@ private:
 class UndoJournal
 {
 public:
+    // A record appended and not yet settled or retracted: where it is in the log.
+    struct Record
+    {
+        qint64 at = -1;
+        qint64 size = 0;
+    };
+
     // Creates the log's folder when missing and takes the log's lock (UndoLogLock),
     // unless the caller holds it already: a batch locks the log before it plans, so
     // that no other batch or undo changes the folders between its plan and its end.
@@ -61,13 +70,22 @@ public:
 
     // Records one operation that is about to be done. The first record replaces the
     // previous batch's log. Throws "Cannot create file ..." when the log cannot take it.
-    void append(QStringView original, QStringView target) { append(original, {}, target, {}); }
+    Record append(QStringView original, QStringView target)
+    {
+        return append(original, {}, target, {});
+    }
     // The same with each path given as its folder (ending in a separator) and name. A
     // folder moved as a whole is recorded with its inode (folder), by which an undo knows
     // it is the same folder: a folder keeps its inode on its way, as a batch never moves
     // one to another file system.
-    void append(QStringView originalFolder, QStringView originalName, QStringView targetFolder,
-                QStringView targetName, std::optional<quint64> folder = std::nullopt);
+    Record append(QStringView originalFolder, QStringView originalName, QStringView targetFolder,
+                  QStringView targetName, std::optional<quint64> folder = std::nullopt);
+    // From now on several threads append, settle and retract at once, each its own
+    // records, so more than the newest record may be waiting for its operation: each
+    // record says so itself (its first byte is "?" until it settles; see parseUndoLog),
+    // and the header says that the batch runs until it ends. A record retracted before
+    // others becomes a blank line. Call it while one thread uses the journal.
+    void shareBetweenThreads();
     // Puts the log (its header and reserved space on disk) in place of the previous one
     // now rather than with the first record: before a step that prepares anything, such
     // as the Trash's note of a file about to go there.
@@ -88,9 +106,11 @@ public:
     // The batch's id in the history, once its first record made it one; else empty.
     QString historyId() const { return m_history && m_records > 0 ? m_history->id : QString(); }
     // Takes the last record out again: its operation did not take place.
-    void retract();
+    void retract() { retract({m_sizeBeforeLast, m_size - m_sizeBeforeLast}); }
+    void retract(Record record);
     // The operation of the last record has taken place.
-    void settle();
+    void settle() { settle({m_sizeBeforeLast, m_size - m_sizeBeforeLast}); }
+    void settle(Record record);
     // Ends a batch that ran through all its items: its records are synced to disk. A
     // batch that did no operation keeps the previous log exactly as it was, as close()
     // does, so that running a batch again that finds nothing to do loses no undo.
@@ -127,6 +147,12 @@ private:
     const qsizetype *m_filesDone = nullptr;
     bool m_inHistory = false;     // the history holds the batch's note
     bool m_historyLinked = false; // and its journal is this log under a second name
+    bool m_shared = false;        // several threads append at once
+    // The mapping stays where it is, as it covers any log; and a record settled, so the
+    // previous log is gone: then a thread settles its record without the lock.
+    std::atomic<bool> m_fixedMapping{false};
+    std::atomic<bool> m_previousGone{false};
+    std::mutex m_mutex; // guards the log while shared
 };
 
 // The bytes of the log at path; a link there is refused with "Cannot open file ...".
@@ -159,6 +185,9 @@ struct UndoRecordPaths
     std::optional<quint64> folder;
     UndoMark mark = UndoMark::None;
     qsizetype at = -1; // where the record's first byte is in the log's bytes
+    // Written by a batch that ran in several folders at once, and killed before the
+    // record's operation was known to have taken place.
+    bool inFlight = false;
 };
 
 struct UndoLogContent
@@ -169,6 +198,12 @@ struct UndoLogContent
     // The batch was killed before it ended, and the operation of the last record may
     // never have taken place.
     bool lastUncertain = false;
+
+    // Whether the operation of record i may never have taken place.
+    bool uncertain(qsizetype i) const
+    {
+        return records.at(i).inFlight || (lastUncertain && i == records.size() - 1);
+    }
 };
 
 // The records of a log file's bytes; the first line, the header, is never read as one.
@@ -181,7 +216,9 @@ struct UndoLogContent
 // quotation mark at one end only), a lone quotation mark or a NUL byte inside a path,
 // or a new path that is not absolute (it would be taken from whatever folder the undo
 // runs in). A bare original path is a record: the undo reports it. A line whose first
-// byte is an UndoMark other than None is a record that mark was written over.
+// byte is an UndoMark other than None is a record that mark was written over, and one
+// whose first byte is "?" a record in flight (UndoRecordPaths::inFlight): where a log
+// has those, they alone are uncertain, and lastUncertain is false.
 // A record's paths may span lines (a line end inside a quoted path); a quoted path that
 // does not close on a record's own line and does not make a whole record with the
 // lines after it leaves that one line unreadable, and reading goes on at the next.

@@ -53,12 +53,25 @@ inline void setParallelPartsForTests(int parts, qsizetype splitFrom = SplitFrom)
     parallel::testSplitFrom.store(parts > 0 ? splitFrom : 0, std::memory_order_relaxed);
 }
 
+// From how many items a list is split where usual is the rule: usual, unless a test
+// set another bar, or TESSALY_SPLIT_FROM=N (N >= 1) does, so that with TESSALY_PARTS the
+// parts run on small inputs, in any program.
+inline qsizetype splitFrom(qsizetype usual)
+{
+    if (const qsizetype from = parallel::testSplitFrom.load(std::memory_order_relaxed); from > 0)
+        return from;
+    static const qsizetype given = [] {
+        const char *text = std::getenv("TESSALY_SPLIT_FROM");
+        return text ? qsizetype(std::max(0LL, std::atoll(text))) : qsizetype(0);
+    }();
+    return given > 0 ? given : usual;
+}
+
 // How many parts a list of count items is worked in, at most maxParts: one for a short
 // list, and no part shorter than half of SplitFrom.
 inline int partsFor(qsizetype count, int maxParts = MostParts)
 {
-    const qsizetype testFrom = parallel::testSplitFrom.load(std::memory_order_relaxed);
-    const qsizetype from = testFrom > 0 ? testFrom : SplitFrom;
+    const qsizetype from = splitFrom(SplitFrom);
     if (count < from)
         return 1;
     const qsizetype shortest = std::max<qsizetype>(1, from / 2);

@@ -5,6 +5,7 @@
 #include "batch/undo.h"
 #include "batch/undolog.h"
 #include "engine/namebuilder.h"
+#include "engine/parallel.h"
 #include "engine/tessalyerror.h"
 #include "testsupport/filetree.h"
 #include "testsupport/recordingmessages.h"
@@ -290,6 +291,7 @@ private slots:
     void logBytes();
     void touchSetsOnlyTheTarget();
     void failedBatchesUndoCompletely();
+    void failureInOneFolderEndsTheOthers();
     void readBackFindsWhatDidNotHappen_data();
     void readBackFindsWhatDidNotHappen();
     void stopsBetweenFiles();
@@ -630,6 +632,32 @@ void TestBatch::batches_data()
                               {u"b.txt"_s, u"a.txt"_s},
                               {u"c.txt"_s, u"b.txt"_s},
                               {u"e.txt"_s, u"d.txt"_s}}};
+    // In three folders: with lists split, each folder's steps run on a thread of their own.
+    QTest::newRow("cycle-chain-and-swap-in-three-folders")
+        << Scenario{.files = {u"p/a.txt"_s, u"p/b.txt"_s, u"p/c.txt"_s, u"q/a.txt"_s, u"q/b.txt"_s,
+                              u"q/c.txt"_s, u"r/a.txt"_s, u"r/b.txt"_s},
+                    .edit = fromList,
+                    .names = {u"b"_s, u"c"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"b"_s, u"a"_s},
+                    .statuses = QStringList(8, u"rename"_s),
+                    .after = {{u"p/a.txt"_s, u"p/c.txt"_s},
+                              {u"p/b.txt"_s, u"p/a.txt"_s},
+                              {u"p/c.txt"_s, u"p/b.txt"_s},
+                              {u"q/b.txt"_s, u"q/a.txt"_s},
+                              {u"q/c.txt"_s, u"q/b.txt"_s},
+                              {u"q/d.txt"_s, u"q/c.txt"_s},
+                              {u"r/a.txt"_s, u"r/b.txt"_s},
+                              {u"r/b.txt"_s, u"r/a.txt"_s}}};
+    QTest::newRow("taken-meanwhile-in-one-of-two-folders")
+        << Scenario{.files = {u"p/a.txt"_s, u"p/b.txt"_s, u"q/a.txt"_s, u"q/b.txt"_s},
+                    .edit = withRule(ConflictMode::AutoNumber, fromList),
+                    .names = {u"b"_s, u"n"_s, u"b"_s, u"n"_s},
+                    .statuses = QStringList(4, u"rename"_s),
+                    .after = {{u"p/b.txt"_s, u"p/a.txt"_s},
+                              {u"p/n.txt"_s, u"p/b.txt"_s},
+                              {u"q/b.txt"_s, u"q/a.txt"_s},
+                              {u"q/n.txt"_s, u"someone's"_s},
+                              {u"q/n (1).txt"_s, u"q/b.txt"_s}},
+                    .afterPlan = [](TestDir &dir) { dir.file(u"q/n.txt"_s, "someone's"); }};
     // A stays under Skip, so b cannot take its name either, and c cannot take b's.
     QTest::newRow("skip-holds-a-chain")
         << Scenario{.files = {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"x.txt"_s},
@@ -1228,6 +1256,87 @@ void TestBatch::failedBatchesUndoCompletely()
                 undoLastBatch(m_messages, m_files);
             QCOMPARE(readFileTree(m_root->path()), start);
         }
+    }
+}
+
+// Operations for every thread of a batch that renames folders side by side, each failing
+// the Nth move in one folder.
+class FolderFailingFileOperations : public SystemFileOperations
+{
+public:
+    FolderFailingFileOperations(QString folder, int failAt)
+        : SystemFileOperations(callsUnderTest())
+        , m_folder(std::move(folder))
+        , m_failAt(failAt)
+    {}
+
+    bool moveNamed(const QString &sourceFolder, const QString &sourceName,
+                   const QString &targetFolder, const QString &targetName) override
+    {
+        if (sourceFolder == m_folder && ++m_count == m_failAt)
+            throw TessalyError(fileErrorText(u"Injected failure"_s, sourceFolder + sourceName));
+        return SystemFileOperations::moveNamed(sourceFolder, sourceName, targetFolder, targetName);
+    }
+    std::unique_ptr<FileOperations> forAnotherThread() override
+    {
+        return std::make_unique<FolderFailingFileOperations>(m_folder, m_failAt);
+    }
+
+private:
+    QString m_folder;
+    int m_failAt;
+    int m_count = 0;
+};
+
+// A failure in one folder of a batch that renames folders side by side ends the others
+// between rows: the log names exactly what was done, nothing stays marked in flight, and
+// the undo restores the starting tree.
+void TestBatch::failureInOneFolderEndsTheOthers()
+{
+    setParallelPartsForTests(2, 1);
+    const auto machineParts = qScopeGuard([] { setParallelPartsForTests(0); });
+    QStringList files;
+    for (const QString &folder : {u"p/"_s, u"q/"_s}) {
+        for (int i = 0; i < 8; ++i)
+            files.append(folder + u"f%1.txt"_s.arg(i));
+    }
+    for (const QString &file : files)
+        m_root->file(file, file.toUtf8());
+    const Tree start = readFileTree(m_root->path());
+
+    for (int failAt = 1; failAt <= 9; ++failAt) {
+        RenameItems items = listed(files);
+        RenameOptions options;
+        options.pattern = u"{list}"_s;
+        // In each folder a chain (f0 to f1, ..., f5 to f9) and a swap (f6, f7).
+        const QStringList names{u"f1"_s, u"f2"_s, u"f3"_s, u"f4"_s,
+                                u"f5"_s, u"f9"_s, u"f7"_s, u"f6"_s};
+        RecordingMessages quiet;
+        QVERIFY(previewNames(items, options, names + names, quiet));
+        FolderFailingFileOperations failing(m_root->filePath(u"q/"_s), failAt);
+        QString error;
+        try {
+            SystemFileSystemView view;
+            executePlan(items, planBatch(items, options, view, true), options, m_messages, failing);
+        } catch (const TessalyError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(u"Injected failure"_s), qPrintable(error));
+        QFile log(undoLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const UndoLogContent content = parseUndoLog(log.readAll());
+        QVERIFY(!content.lastUncertain);
+        QSet<QString> movedOn; // stepping stones a later record moved the file off
+        for (const UndoRecordPaths &record : content.records)
+            movedOn.insert(record.original);
+        for (const UndoRecordPaths &record : content.records) {
+            QVERIFY(!record.inFlight);
+            QVERIFY2(QFileInfo::exists(record.moved) || movedOn.contains(record.moved),
+                     qPrintable(record.moved));
+        }
+        undoLastBatch(m_messages, m_files);
+        QCOMPARE(m_messages.texts().back(), u"Undo completed for the last rename operation."_s);
+        QCOMPARE(readFileTree(m_root->path()), start);
     }
 }
 
@@ -1932,6 +2041,25 @@ void TestBatch::undoAfterInterruptions_data()
                     Tree{{u"here/a.txt"_s, u"a"_s}},
                     {}}
         << true;
+    // A batch renaming in two folders side by side, killed with a record in flight in
+    // each: y's rename had not happened, x's had; a record taken back before is blank.
+    QTest::newRow("records-in-flight-in-two-folders")
+        << UndoCase{[](TestDir &here, TestDir *) {
+                        here.file(u"x/b1"_s, "1");
+                        here.file(u"x/b2"_s, "2");
+                        here.file(u"y/c1"_s, "c");
+                    },
+                    running +
+                        "\"<here>/x/a1\",\"<here>/x/b1\"\r\n"
+                        "?<here>/y/c1\",\"<here>/y/d1\"\r\n"
+                        "                           \r\n"
+                        "?<here>/x/a2\",\"<here>/x/b2\"\r\n" +
+                        QByteArray(200, 0),
+                    Tree{{u"here/x/a1"_s, u"1"_s},
+                         {u"here/x/a2"_s, u"2"_s},
+                         {u"here/y/c1"_s, u"c"_s}},
+                    {}}
+        << false;
     for (const QByteArray &header : {ended, running}) {
         QTest::addRow("undo-killed-with-copy-placed-%s", header == ended ? "ended" : "running")
             << UndoCase{[=](TestDir &here, TestDir *other) {

@@ -69,7 +69,9 @@ void TestKilledBatch::undoAfterKill_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("injection");     // the batch's
     QTest::addColumn<QString>("undoInjection"); // a first undo's, when it is killed too
-    QTest::addColumn<QString>("layout");        // where the files and the destination are
+    // Where the files and the destination are; "folders": five folders on disk, renamed
+    // side by side.
+    QTest::addColumn<QString>("layout");
 
     const auto kill = [](const QString &calls, int when) {
         return u"inject=%1:signal=KILL:when=%2"_s.arg(calls).arg(when);
@@ -97,6 +99,11 @@ void TestKilledBatch::undoAfterKill_data()
     for (int when : {2, 120})
         QTest::addRow("on-tmpfs-rename-call-%d", when)
             << u"rename"_s << kill(u"renameat2"_s, when) << QString() << u"tmpfs"_s;
+    // Five folders renamed side by side, two at a time: killed with a rename in flight
+    // on each thread, or between.
+    for (int when : {1, 2, 30, 97})
+        QTest::addRow("side-by-side-rename-call-%d", when)
+            << u"rename"_s << kill(u"renameat2"_s, when) << QString() << u"folders"_s;
 
     // A move to another file system, per file: a rename that fails, the source set
     // aside, its data copied, synced and put in place, the set-aside name removed. The
@@ -139,19 +146,26 @@ void TestKilledBatch::undoAfterKill()
         QSKIP("strace is not installed");
     TestDir disk;
     TestDir tmpfs(u"/dev/shm/tst_killedbatch-XXXXXX"_s);
-    if (layout != u"disk"_s && !tmpfs.isValid())
+    if ((layout == u"tmpfs"_s || layout == u"disk-to-tmpfs"_s) && !tmpfs.isValid())
         QSKIP("no tmpfs at /dev/shm");
     TestDir &dir = layout == u"tmpfs"_s ? tmpfs : disk;
+    const bool inFolders = layout == u"folders"_s;
     const QString destination =
         layout == u"disk-to-tmpfs"_s ? tmpfs.filePath(u"out"_s) : dir.filePath(u"out"_s);
 
     TestDir appData;
-    const QString files = dir.folder(u"files"_s);
+    QStringList listed{dir.folder(u"files"_s)};
+    if (inFolders) {
+        listed.clear();
+        for (int folder = 0; folder < 5; ++folder)
+            listed.append(dir.folder(u"files/%1"_s.arg(folder)));
+    }
     for (int i = 0; i < 250; ++i) {
         // Every tenth name collides with an existing one, so numbering is exercised.
         const QString name = i % 10 == 0 ? u"r%1.txt"_s.arg(i + 1, 3, 10, QLatin1Char('0'))
                                          : u"f%1.txt"_s.arg(i, 3, 10, QLatin1Char('0'));
-        dir.file(u"files/"_s + name, u"content of %1"_s.arg(name).toUtf8());
+        const QString folder = inFolders ? u"files/%1/"_s.arg(i % 5) : u"files/"_s;
+        dir.file(folder + name, u"content of %1"_s.arg(name).toUtf8());
     }
     // Hidden files left behind would show here too.
     const auto trees = [&] {
@@ -165,7 +179,11 @@ void TestKilledBatch::undoAfterKill()
     };
     const auto start = trees();
 
-    const QProcessEnvironment environment = environmentWith(appData);
+    QProcessEnvironment environment = environmentWith(appData);
+    if (inFolders) {
+        environment.insert(u"TESSALY_PARTS"_s, u"2"_s);
+        environment.insert(u"TESSALY_SPLIT_FROM"_s, u"1"_s);
+    }
     const auto runTraced = [&](const QString &traceInjection, const QStringList &arguments) {
         QProcess process;
         process.setProcessEnvironment(environment);
@@ -177,8 +195,9 @@ void TestKilledBatch::undoAfterKill()
         return process.exitCode();
     };
     const int batchStatus =
-        runTraced(injection, {u"--execute"_s, u"--pattern"_s, u"r{counter}"_s, u"--mode"_s, mode,
-                              u"--destination"_s, destination, files});
+        runTraced(injection, QStringList{u"--execute"_s, u"--pattern"_s, u"r{counter}"_s,
+                                         u"--mode"_s, mode, u"--destination"_s, destination} +
+                                 listed);
     if (undoInjection.isEmpty()) {
         QVERIFY2(batchStatus != 0, "the batch was meant to be killed");
     } else {

@@ -1,5 +1,6 @@
 // Random batches on small trees, carried out by the real program, plainly or under
-// strace (killed at a random file call, or finding a name taken meanwhile), then undone.
+// strace (killed at a random file call, or finding a name taken meanwhile), on one thread
+// or with every list split and the folders renamed side by side, then undone.
 // Whatever the names (swaps, cycles, chains, duplicates, names of other files and of
 // folders, names that are not UTF-8), the mode and the conflict rule, a batch does what
 // its plan printed, and the undo brings back the starting tree byte for byte, with the
@@ -229,6 +230,9 @@ struct Case
     bool taken = false; // instead of a kill, a rename or link there finds its target taken
     int undoKill = 0;   // the renameat2 call the first undo is killed at; 0: not killed
     bool prior = false; // a batch on another file comes first
+    // Every list is split in two parts, however short, and a batch renames in its
+    // folders side by side.
+    bool inParts = false;
 
     QByteArray arguments() const
     {
@@ -399,12 +403,13 @@ Case makeCase(quint64 seed, bool killed)
     made.undoKill = random.chance(40) ? 1 + random.below(3) : 0;
     made.prior = random.chance(40);
     made.taken = killed && random.chance(35);
+    made.inParts = random.chance(50);
     return made;
 }
 
 // One case's folder, on tmpfs where there is one: the tree in t/, a batch done before in
 // prior/, a home of its own (undo log and Trash) in home/, and the programs run there
-// through bash.
+// through bash, in parts when the case says so.
 class CaseFolder
 {
 public:
@@ -416,7 +421,7 @@ public:
         QByteArray err;
     };
 
-    explicit CaseFolder(QByteArrayList &script)
+    CaseFolder(QByteArrayList &script, bool inParts)
         : m_dir((QFileInfo(u"/dev/shm"_s).isWritable() ? u"/dev/shm"_s : QDir::tempPath()) +
                 u"/tst_randombatches-XXXXXX"_s)
         , m_script(script)
@@ -427,6 +432,10 @@ public:
         m_environment.insert(u"HOME"_s, m_dir.filePath(u"home"_s));
         m_environment.insert(u"XDG_DATA_HOME"_s, m_dir.filePath(u"home/.local/share"_s));
         m_environment.insert(u"CLI"_s, QStringLiteral(TESSALY_CLI));
+        if (inParts) {
+            m_environment.insert(u"TESSALY_PARTS"_s, u"2"_s);
+            m_environment.insert(u"TESSALY_SPLIT_FROM"_s, u"1"_s);
+        }
         // LeakSanitizer cannot work under ptrace and would end a traced run.
         const QString sanitizer = m_environment.value(u"ASAN_OPTIONS"_s);
         m_environment.insert(u"ASAN_OPTIONS"_s, sanitizer + (sanitizer.isEmpty() ? u""_s : u":"_s) +
@@ -718,6 +727,8 @@ void TestRandomBatches::batchThenUndo()
                           "export HOME=$PWD/home XDG_DATA_HOME=$PWD/home/.local/share",
                           "unset APPDATA",
                           "CLI=${CLI:-tessaly-cli}"};
+    if (made.inParts)
+        script.append("export TESSALY_PARTS=2 TESSALY_SPLIT_FROM=1");
     const QString problem = runCase(made, killed, script);
     script.append("find . -path ./home/.local/share/Quenwick -prune -o -print | sort");
     const QString folder = qEnvironmentVariable("TESSALY_RANDOM_SCRIPTS");
@@ -740,7 +751,7 @@ QString TestRandomBatches::runCase(const Case &made, bool killed, QByteArrayList
     // leave alone.
     if (made.prior)
         preparation.append("\"$CLI\" -x --pattern q prior/p.txt > /dev/null");
-    CaseFolder folder(script);
+    CaseFolder folder(script, made.inParts);
     folder.run(preparation.join('\n'));
     const Tree start = folder.tree();
     Tree original = start; // before the batch before
@@ -757,7 +768,7 @@ QString TestRandomBatches::runCase(const Case &made, bool killed, QByteArrayList
     QByteArray injected;
     if (killed) {
         QByteArrayList unused;
-        CaseFolder mirror(unused);
+        CaseFolder mirror(unused, made.inParts);
         mirror.run(preparation.join('\n'), false);
         const QByteArray calls =
             "renameat2,rename,renameat,linkat,openat,unlink,unlinkat,write,mkdir";
