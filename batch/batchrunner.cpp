@@ -438,11 +438,6 @@ void StepLane::runStep(const PlanStep &step, quint32 index)
     rowFinished(step.row);
 }
 
-// Below this many steps renaming in several folders at once saves less than its threads
-// cost. A rename is a system call of a few microseconds, so the bar is far lower than
-// for the passes over names in memory.
-constexpr qsizetype RenameSplitFrom = 8192;
-
 // The steps of the plan by folder, when the batch can rename in several folders at once:
 // every step renames a file within its folder (no folders among the rows, nothing into
 // another folder, to the Trash or copied), the folders are distinct folders, and there are
@@ -457,7 +452,7 @@ struct FolderSteps
 
 FolderSteps stepsByFolder(const RenamePlan &plan, const RenameItems &items, int lanes)
 {
-    if (lanes < 2 || plan.steps.size() < splitFrom(RenameSplitFrom) || plan.folders.size() < 2 ||
+    if (lanes < 2 || plan.steps.size() < splitFrom(FileCallsSplitFrom) || plan.folders.size() < 2 ||
         !plan.folderMoves.isEmpty() ||
         plan.steps.size() > qsizetype(std::numeric_limits<quint32>::max()))
         return {};

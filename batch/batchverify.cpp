@@ -3,8 +3,11 @@
 #include "batch/renameplan.h"
 #include "containers/prefetch.h"
 #include "engine/filenamecodec.h"
+#include "engine/parallel.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -374,12 +377,22 @@ QList<qsizetype> verifyDoneRows(const RenamePlan &plan, const DoneRows &done,
     }
     std::vector<std::unique_ptr<FolderNow>> now(expected.size());
     std::exception_ptr readFailure;
+    // Many rows in several folders: the folders are read side by side, each part taking
+    // the next folder no part has taken.
+    const auto foldersRead = std::count_if(expected.cbegin(), expected.cend(),
+                                           [](qsizetype count) { return count > 0; });
+    const int parts = rows.size() >= splitFrom(FileCallsSplitFrom)
+                          ? int(std::min<qsizetype>(parallelParts(), foldersRead))
+                          : 1;
     const auto readFolders = [&] {
         try {
-            for (size_t i = 0; i < now.size(); ++i) {
-                if (expected[i] > 0)
-                    now[i] = std::make_unique<FolderNow>(folders.at(qsizetype(i)), expected[i]);
-            }
+            std::atomic<size_t> next{0};
+            runInParts(parts, parts, [&](int, qsizetype, qsizetype) {
+                for (size_t i = next++; i < now.size(); i = next++) {
+                    if (expected[i] > 0)
+                        now[i] = std::make_unique<FolderNow>(folders.at(qsizetype(i)), expected[i]);
+                }
+            });
         } catch (...) {
             readFailure = std::current_exception();
         }

@@ -18,6 +18,10 @@
 // ordering 100,000 files in two parts took twice the CPU time of one part and no less
 // time on the clock, while 1,000,000 files in two parts took half the time.
 inline constexpr qsizetype SplitFrom = 262144;
+// Work that is mostly system calls on files in several folders (renaming them, reading
+// the folders back) goes side by side from this many files: a call costs microseconds,
+// so a thread pays for itself far sooner than in the passes over names in memory.
+inline constexpr qsizetype FileCallsSplitFrom = 8192;
 // The passes split here wait on memory more than they compute: past this many threads
 // they gain little, and the window's thread and the file system need a core too.
 inline constexpr int MostParts = 8;

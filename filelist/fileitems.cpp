@@ -104,16 +104,6 @@ qsizetype expectedEntries(int fd)
     return qsizetype(std::min<off_t>(folder.st_size / 20, 1 << 20));
 }
 
-// Room for count more items, growing by at least half, so that a tree's folders, each
-// reserving its own, do not copy the list once per folder.
-template <typename List>
-void reserveMore(List &list, qsizetype count)
-{
-    const qsizetype needed = list.size() + count;
-    if (needed > list.capacity())
-        list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
-}
-
 struct Entry
 {
     QString name;
@@ -311,7 +301,14 @@ RenameItems collectItems(const QString &folder, const FolderSelection &selection
     struct OnFile
     {
         RenameItems items;
-        void expect(qsizetype count) { reserveMore(items, count); }
+        // Room for the first folder's items. The folders after it in a tree leave the
+        // list to grow as items come: growing moves the items by realloc, in place where
+        // the system can, while reserving copies every item to fresh memory.
+        void expect(qsizetype count)
+        {
+            if (items.isEmpty())
+                items.reserve(count);
+        }
         void operator()(const QString &folder, QString &&name, const Entry &entry)
         {
             if (entry.kind == EntryKind::Other)

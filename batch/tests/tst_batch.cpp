@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/mount.h>
@@ -1314,14 +1315,22 @@ void TestBatch::failureInOneFolderEndsTheOthers()
         RecordingMessages quiet;
         QVERIFY(previewNames(items, options, names + names, quiet));
         FolderFailingFileOperations failing(m_root->filePath(u"q/"_s), failAt);
+        QList<qsizetype> told; // the counts progress was told, from either thread
+        BatchProgress progress;
+        progress.fileDone = [&](qsizetype done, qsizetype, QStringView, QStringView) {
+            told.append(done);
+        };
         QString error;
         try {
             SystemFileSystemView view;
-            executePlan(items, planBatch(items, options, view, true), options, m_messages, failing);
+            executePlan(items, planBatch(items, options, view, true), options, m_messages, failing,
+                        {}, progress);
         } catch (const TessalyError &e) {
             error = e.message();
         }
         QVERIFY2(error.startsWith(u"Injected failure"_s), qPrintable(error));
+        QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+        QVERIFY(std::adjacent_find(told.cbegin(), told.cend()) == told.cend());
         QFile log(undoLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const UndoLogContent content = parseUndoLog(log.readAll());
