@@ -437,18 +437,38 @@ quint64 deviceOf(const struct statx &info)
 
 } // namespace
 
+SystemFileOperations::OpenFolder *SystemFileOperations::openFolderAt(QStringView folder)
+{
+    if (m_open[m_lastOpen].fd >= 0 && m_open[m_lastOpen].path == folder)
+        return &m_open[m_lastOpen];
+    for (int i = 0; i < KeptOpen; ++i) {
+        if (m_open[i].fd >= 0 && m_open[i].path == folder) {
+            m_lastOpen = i;
+            return &m_open[i];
+        }
+    }
+    return nullptr;
+}
+
+void SystemFileOperations::closeFolder(OpenFolder &open)
+{
+    if (open.fd >= 0)
+        ::close(open.fd);
+    open = OpenFolder();
+}
+
 int SystemFileOperations::openFolder(QStringView folder)
 {
-    if (m_openFolderFd >= 0 && folder == m_openFolderPath) {
-        if (++m_usesSinceLook < RenamesBetweenLooks)
-            return m_openFolderFd;
-        m_usesSinceLook = 0;
+    if (OpenFolder *open = openFolderAt(folder)) {
+        if (++open->usesSinceLook < RenamesBetweenLooks)
+            return open->fd;
+        open->usesSinceLook = 0;
         struct statx named;
-        if (::statx(AT_FDCWD, m_openFolderBytes.constData(), 0, STATX_INO, &named) == 0 &&
-            named.stx_ino == m_openFolderInode && deviceOf(named) == m_openFolderDevice)
-            return m_openFolderFd;
+        if (::statx(AT_FDCWD, open->bytes.constData(), 0, STATX_INO, &named) == 0 &&
+            named.stx_ino == open->inode && deviceOf(named) == open->device)
+            return open->fd;
+        closeFolder(*open); // the path names another folder now
     }
-    closeFolders();
     const QString path = folder.toString();
     const QByteArray bytes = encodeFileName(path);
     const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -459,12 +479,15 @@ int SystemFileOperations::openFolder(QStringView folder)
         ::close(fd);
         return -1;
     }
-    m_openFolderDevice = deviceOf(opened);
-    m_openFolderInode = opened.stx_ino;
-    m_openFolderPath = path;
-    m_openFolderBytes = bytes;
-    m_openFolderFd = fd;
-    m_usesSinceLook = 0;
+    OpenFolder &open = m_open[m_nextOpen];
+    m_lastOpen = m_nextOpen;
+    m_nextOpen = (m_nextOpen + 1) % KeptOpen;
+    closeFolder(open);
+    open.device = deviceOf(opened);
+    open.inode = opened.stx_ino;
+    open.path = path;
+    open.bytes = bytes;
+    open.fd = fd;
     return fd;
 }
 
@@ -493,11 +516,8 @@ bool SystemFileOperations::moveWithinFolder(int folderFd, QStringView sourceName
 void SystemFileOperations::closeFolders()
 {
 #ifdef Q_OS_UNIX
-    if (m_openFolderFd >= 0)
-        ::close(m_openFolderFd);
-    m_openFolderFd = -1;
-    m_openFolderPath.clear();
-    m_openFolderBytes.clear();
+    for (OpenFolder &open : m_open)
+        closeFolder(open);
 #endif
 }
 
@@ -512,8 +532,8 @@ bool SystemFileOperations::move(const QString &source, const QString &target)
             const QStringView sourceName = QStringView(source).sliced(nameStart);
             const QStringView targetName = QStringView(target).sliced(nameStart);
             // The folder's own characters were looked at when it was opened.
-            if (m_openFolderFd < 0 || folder != m_openFolderPath ||
-                hasInvalidPathCharacters(sourceName) || hasInvalidPathCharacters(targetName)) {
+            if (!openFolderAt(folder) || hasInvalidPathCharacters(sourceName) ||
+                hasInvalidPathCharacters(targetName)) {
                 checkPathCharacters(source);
                 checkPathCharacters(target);
             }
@@ -555,10 +575,10 @@ bool SystemFileOperations::moveNamed(const QString &sourceFolder, const QString 
 {
 #ifdef Q_OS_UNIX
     // Within the open folder: only the names are new to look at.
-    if (m_calls == FileSystemCalls::Native && m_renameInFolder && m_openFolderFd >= 0 &&
-        sourceFolder == targetFolder && sourceFolder == m_openFolderPath &&
-        !hasInvalidPathCharacters(sourceName) && !hasInvalidPathCharacters(targetName) &&
-        !sourceName.contains(u'/') && !targetName.contains(u'/')) {
+    if (m_calls == FileSystemCalls::Native && m_renameInFolder && sourceFolder == targetFolder &&
+        openFolderAt(sourceFolder) && !hasInvalidPathCharacters(sourceName) &&
+        !hasInvalidPathCharacters(targetName) && !sourceName.contains(u'/') &&
+        !targetName.contains(u'/')) {
         const int fd = openFolder(sourceFolder);
         if (fd >= 0 && moveWithinFolder(fd, sourceName, targetName))
             return true;

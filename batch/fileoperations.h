@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 // The file operations of a batch and of its undo, with the messages the user sees.
@@ -141,18 +142,29 @@ private:
     // system does not walk the folder's path twice for every file. The path is looked
     // at again every so many renames, and the folder opened anew when it no longer
     // names the same folder; a rename that fails there is tried again by its paths,
-    // which decide what the failure means.
+    // which decide what the failure means. A few folders are kept open, the one least
+    // recently opened making room: the undo of a batch that renamed folders side by
+    // side goes back and forth between them.
+    struct OpenFolder
+    {
+        QString path;
+        QByteArray bytes; // the path as the system takes it
+        int fd = -1;
+        // Which folder is open, whatever its path names now.
+        quint64 device = 0;
+        quint64 inode = 0;
+        int usesSinceLook = 0;
+    };
+    static constexpr int KeptOpen = 8;
     int openFolder(QStringView folder);
+    OpenFolder *openFolderAt(QStringView folder);
+    void closeFolder(OpenFolder &open);
     bool moveWithinFolder(int folderFd, QStringView sourceName, QStringView targetName);
 
     FileSystemCalls m_calls;
-    QString m_openFolderPath;
-    QByteArray m_openFolderBytes; // the path as the system takes it
-    int m_openFolderFd = -1;
-    // Which folder is open, whatever its path names now.
-    quint64 m_openFolderDevice = 0;
-    quint64 m_openFolderInode = 0;
-    int m_usesSinceLook = 0;
+    std::array<OpenFolder, KeptOpen> m_open;
+    int m_lastOpen = 0;           // the one used last, looked at first
+    int m_nextOpen = 0;           // the one a folder opened next takes
     bool m_renameInFolder = true; // false where the file system cannot refuse to replace
 };
 
