@@ -831,6 +831,11 @@ UndoLogFile::UndoLogFile(const QString &path)
         return;
     }
     m_map = static_cast<uchar *>(map);
+#ifdef MADV_POPULATE_WRITE
+    // The undo marks most records: its pages made writable at once rather than one
+    // fault each as marks reach them.
+    ::madvise(m_map, size_t(m_size), MADV_POPULATE_WRITE);
+#endif
 }
 
 UndoLogFile::~UndoLogFile()
