@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <atomic>
@@ -486,29 +487,17 @@ FolderSteps stepsByFolder(const RenamePlan &plan, const RenameItems &items, int 
     return result;
 }
 
-// Adds what the lanes did to the outcome's counts.
-void addCounts(const std::vector<std::unique_ptr<StepLane>> &lanes, BatchOutcome &outcome)
-{
-    for (const std::unique_ptr<StepLane> &lane : lanes) {
-        outcome.done += lane->done;
-        outcome.differed += lane->differed;
-    }
-}
-
 // Runs every step on this thread, in the plan's order. false: stopped, as asked.
 bool runInOrder(BatchRun &run, FileOperations &files, BatchOutcome &outcome, DoneRows &doneRows)
 {
-    std::vector<std::unique_ptr<StepLane>> lanes;
-    StepLane &lane = *lanes.emplace_back(std::make_unique<StepLane>(run, files));
+    StepLane lane(run, files);
     lane.doneRows.rows.reserve(outcome.total);
-    bool whole = false;
-    try {
-        whole = lane.runSteps(run.plan.steps.size(), [](qsizetype k) { return k; });
-    } catch (...) {
-        addCounts(lanes, outcome); // the history counts what the failed batch did
-        throw;
-    }
-    addCounts(lanes, outcome);
+    // Counted however the steps end: the history counts what a failed batch did.
+    const auto counted = qScopeGuard([&] {
+        outcome.done = lane.done;
+        outcome.differed = lane.differed;
+    });
+    const bool whole = lane.runSteps(run.plan.steps.size(), [](qsizetype k) { return k; });
     doneRows = std::move(lane.doneRows);
     return whole;
 }
@@ -526,6 +515,12 @@ bool runSideBySide(BatchRun &run, const FolderSteps &byFolder,
     std::vector<std::unique_ptr<StepLane>> lanes;
     for (const std::unique_ptr<FileOperations> &own : laneFiles)
         lanes.push_back(std::make_unique<StepLane>(run, *own));
+    const auto counted = qScopeGuard([&] {
+        for (const std::unique_ptr<StepLane> &lane : lanes) {
+            outcome.done += lane->done;
+            outcome.differed += lane->differed;
+        }
+    });
     std::atomic<qsizetype> nextFolder{0};
     std::atomic<bool> stopped{false};
     const auto runLane = [&](int part, qsizetype, qsizetype) {
@@ -547,13 +542,7 @@ bool runSideBySide(BatchRun &run, const FolderSteps &byFolder,
             throw;
         }
     };
-    try {
-        runInParts(qsizetype(lanes.size()), int(lanes.size()), runLane);
-    } catch (...) {
-        addCounts(lanes, outcome);
-        throw;
-    }
-    addCounts(lanes, outcome);
+    runInParts(qsizetype(lanes.size()), int(lanes.size()), runLane);
     qsizetype rowCount = 0;
     for (const std::unique_ptr<StepLane> &lane : lanes)
         rowCount += lane->doneRows.rows.size();
